@@ -1,0 +1,50 @@
+// entry.cc: the program entry.
+#include "app/entry.h"
+
+#include "app/messages.h"
+#include "filing/fbb_dir.h"
+#include "filing/file_reports.h"
+
+namespace tallymoor {
+
+namespace {
+
+constexpr std::string_view kFbbPrefix = "FBB=";
+
+void ShowSetupMessage() {
+  ShowBanner();
+  for (std::string_view line : kSetupMessageLines) ShowLine(line);
+  ShowLine("");
+}
+
+}  // namespace
+
+std::string FbbSetting(
+    const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (entry.starts_with(kFbbPrefix)) return entry.substr(kFbbPrefix.size());
+  }
+  return {};
+}
+
+bool ArgumentCountValid(std::size_t argument_count) {
+  return argument_count >= 1 && argument_count <= 3;
+}
+
+int RunEntry(const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment) {
+  StoreFbbDir(FbbSetting(environment));
+  if (FbbDir().empty()) {
+    ShowSetupMessage();
+    return 0;
+  }
+  if (!ArgumentCountValid(arguments.size())) {
+    ShowBanner();
+    ShowLine(kArgumentMessageLine);
+    return 0;
+  }
+  FileReports(arguments.front());
+  return 0;
+}
+
+}  // namespace tallymoor

@@ -1,0 +1,27 @@
+// entry.h: the program entry: FBB's setting, the arguments, and the filing.
+#ifndef TALLYMOOR_APP_ENTRY_H_
+#define TALLYMOOR_APP_ENTRY_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tallymoor {
+
+/// The value of the first entry that begins with exactly "FBB=", whole;
+/// empty when there is none. No case folding, no blanks before "=".
+std::string FbbSetting(
+    const std::vector<std::string>& environment);
+
+/// True for 1, 2 or 3 arguments.
+bool ArgumentCountValid(std::size_t argument_count);
+
+/// One run: files the reports of the first argument, or shows why it
+/// cannot. Returns the exit status (0) unless a file operation stops the
+/// run with its number first.
+int RunEntry(const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment);
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_APP_ENTRY_H_

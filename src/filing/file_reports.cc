@@ -1,0 +1,84 @@
+// file_reports.cc: the report filer.
+#include "filing/file_reports.h"
+
+#include <string>
+
+#include "filing/fbb_dir.h"
+#include "filing/score_name.h"
+#include "platform/os_file.h"
+#include "textfile/file_exists.h"
+#include "textfile/io_stop.h"
+#include "textfile/line_file.h"
+
+namespace tallymoor {
+
+namespace {
+
+constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
+constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
+
+// The path of the score file a name stands for. As on DOS, a name in other
+// case than an entry already in the directory names that entry.
+std::string ScoreFilePath(const Text255& name) {
+  std::string file_name = FileSystemName(name);
+  std::string dir_with_separator = FbbDir() + DirectorySeparator();
+  std::string path = dir_with_separator + file_name;
+  if (file_name.empty() || FileExists(path)) return path;
+  if (auto variant = CaseVariant(file_name, Files().ListDirectory(FbbDir()))) {
+    return dir_with_separator + *variant;
+  }
+  return path;
+}
+
+void OpenScoreFile(LineFile& score_file, const Text255& name) {
+  // The report before this GO line is complete: close its file before the
+  // new name can be refused, so that it is never left half written.
+  if (IsOpen(score_file)) CloseFile(score_file);
+  if (NameLeavesDirectory(name)) IoStop(5, IoPlace::kScoreNameRefused);
+  if (NamesReservedDevice(FileSystemName(name))) {
+    IoStop(5, IoPlace::kScoreNameIsDevice);
+  }
+  std::string path = ScoreFilePath(name);
+  if (FileExists(path)) {
+    OpenForAppend(score_file, path);
+  } else {
+    CreateFile(score_file, path);
+  }
+  if (IsDevice(score_file)) {
+    CloseFile(score_file);
+    IoStop(5, IoPlace::kScoreFileIsDevice);
+  }
+}
+
+void CloseScoreFile(LineFile& score_file) { CloseFile(score_file); }
+
+bool Holds(const Text255& upper_line, std::string_view marker) {
+  return upper_line.View().find(marker) != std::string_view::npos;
+}
+
+}  // namespace
+
+void FileReports(std::string_view report_path) {
+  if (!FileExists(report_path)) return;
+  LineFile report_file;
+  LineFile score_file;
+  bool copying = false;
+  OpenForReading(report_file, report_path);
+  while (!AtEnd(report_file)) {
+    Text255 line = ReadLine(report_file);
+    Text255 upper = UpperCased(line);
+    if (Holds(upper, kGoMarker)) {
+      copying = true;
+      OpenScoreFile(score_file, ScoreFileName(line));
+    }
+    if (copying) WriteLine(score_file, line);
+    if (Holds(upper, kStopMarker)) {
+      copying = false;
+      CloseScoreFile(score_file);
+    }
+  }
+  if (IsOpen(score_file)) CloseFile(score_file);
+  CloseFile(report_file);
+}
+
+}  // namespace tallymoor

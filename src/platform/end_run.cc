@@ -1,0 +1,16 @@
+// end_run.cc: the one way a run ends, shared by every platform.
+#include "platform/process.h"
+
+namespace tallymoor {
+
+void EndRun(int status) {
+  // A break during the run is only acted on here, so that filing is never
+  // cut short in the middle of a report.
+  if (UserBreakSeen()) {
+    WriteConsole("^C\r\n");
+    ExitProcess(255);
+  }
+  ExitProcess(status);
+}
+
+}  // namespace tallymoor

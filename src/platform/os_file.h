@@ -1,0 +1,96 @@
+// os_file.h: the operating system's file operations, behind one replaceable
+// interface. Every error comes back already turned into its DOS number.
+#ifndef TALLYMOOR_PLATFORM_OS_FILE_H_
+#define TALLYMOOR_PLATFORM_OS_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallymoor {
+
+/// A file descriptor on POSIX, a HANDLE on Windows.
+using OsHandle = std::intptr_t;
+
+enum class OsOpenMode {
+  kRead,       ///< an existing file, read-only; may block on a FIFO
+  kReadWrite,  ///< an existing file, for reading and writing; never blocks
+  kCreate,     ///< reading and writing, created when missing, never emptied,
+               ///< never through a final symbolic link; never blocks
+};
+
+/// `error` is 0 on success, else the DOS error number.
+struct OsOpened {
+  OsHandle handle = -1;
+  int error = 0;
+};
+
+/// The bytes moved before `error` (0 when none) stopped the transfer.
+struct OsMoved {
+  std::size_t count = 0;
+  int error = 0;
+};
+
+struct OsSize {
+  std::uint64_t size = 0;
+  int error = 0;
+};
+
+/// What a file operation was doing when it failed; some errors (a read or
+/// write fault) get a different DOS number depending on it.
+enum class OsActivity { kReading, kWriting, kOther };
+
+class OsFiles {
+ public:
+  virtual ~OsFiles() = default;
+
+  virtual OsOpened Open(const std::string& path, OsOpenMode mode) = 0;
+  /// Reads at the current position; a count of 0 without error is the end.
+  virtual OsMoved Read(OsHandle handle, char* into, std::size_t count) = 0;
+  /// Reads at `offset`; the current position afterwards is unspecified.
+  virtual OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
+                         std::size_t count) = 0;
+  /// Writes at the current position, as much as the file takes.
+  virtual OsMoved Write(OsHandle handle, const char* from,
+                        std::size_t count) = 0;
+  virtual OsSize Size(OsHandle handle) = 0;
+  virtual int Seek(OsHandle handle, std::uint64_t offset) = 0;
+  /// Cuts (or extends) the file to `length` bytes.
+  virtual int Truncate(OsHandle handle, std::uint64_t length) = 0;
+  /// Waits for an exclusive lock on the whole file, held until it is closed.
+  virtual int Lock(OsHandle handle) = 0;
+  virtual int Close(OsHandle handle) = 0;
+  /// True when the handle is anything but a regular disk file.
+  virtual bool IsDevice(OsHandle handle) = 0;
+  /// True when the path names an entry of any kind, a dangling symbolic link
+  /// included. Never fails: a failed search is false.
+  virtual bool Exists(const std::string& path) = 0;
+  /// The names in a directory (without "." and ".."), empty on failure.
+  virtual std::vector<std::string> ListDirectory(const std::string& path) = 0;
+};
+
+/// The operating system's own implementation.
+OsFiles& SystemFiles();
+
+/// The implementation in use: `SystemFiles()` unless a test replaced it.
+OsFiles& Files();
+
+/// Replaces the implementation in use; nullptr restores `SystemFiles()`.
+void UseFiles(OsFiles* files);
+
+/// The directory separator of the platform's paths.
+char DirectorySeparator();
+
+/// True when a file name, whatever directory it stands in, names one of the
+/// platform's devices rather than a file (Windows' CON, NUL, COM1, ...).
+bool NamesReservedDevice(std::string_view name);
+
+/// The DOS error number for one of the platform's own error codes (errno on
+/// POSIX, GetLastError on Windows).
+int DosErrorNumber(int os_error, OsActivity activity);
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_PLATFORM_OS_FILE_H_

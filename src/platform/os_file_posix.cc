@@ -1,0 +1,200 @@
+// os_file_posix.cc: the file operations on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os_file.h"
+
+namespace tallymoor {
+
+namespace {
+
+// Calls `call` again for as long as it is interrupted by a signal: a user
+// break is noted by its handler and must not fail the operation.
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+bool DirectoryOfPathMissing(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+class PosixFiles final : public OsFiles {
+ public:
+  OsOpened Open(const std::string& path, OsOpenMode mode) override {
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+      case OsOpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OsOpenMode::kReadWrite:
+        flags |= O_RDWR | O_NONBLOCK;
+        break;
+      case OsOpenMode::kCreate:
+        flags |= O_RDWR | O_NONBLOCK | O_CREAT | O_NOFOLLOW;
+        break;
+    }
+    int fd = Retried([&] { return open(path.c_str(), flags, 0666); });
+    if (fd >= 0) return {fd, 0};
+    int error = errno;
+    // As on DOS: a missing file is error 2, a missing directory on its way 3.
+    if (error == ENOENT && DirectoryOfPathMissing(path)) return {-1, 3};
+    return {-1, DosErrorNumber(error, OsActivity::kOther)};
+  }
+
+  OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    ssize_t got = Retried([&] { return read(Fd(handle), into, count); });
+    if (got < 0) return {0, DosErrorNumber(errno, OsActivity::kReading)};
+    return {static_cast<std::size_t>(got), 0};
+  }
+
+  OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
+                 std::size_t count) override {
+    ssize_t got = Retried([&] {
+      return pread(Fd(handle), into, count, static_cast<off_t>(offset));
+    });
+    if (got < 0) return {0, DosErrorNumber(errno, OsActivity::kReading)};
+    return {static_cast<std::size_t>(got), 0};
+  }
+
+  OsMoved Write(OsHandle handle, const char* from,
+                std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t put = Retried(
+          [&] { return write(Fd(handle), from + done, count - done); });
+      if (put < 0) return {done, DosErrorNumber(errno, OsActivity::kWriting)};
+      if (put == 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    return {done, 0};
+  }
+
+  OsSize Size(OsHandle handle) override {
+    struct stat st;
+    if (fstat(Fd(handle), &st) != 0) {
+      return {0, DosErrorNumber(errno, OsActivity::kOther)};
+    }
+    return {static_cast<std::uint64_t>(st.st_size), 0};
+  }
+
+  int Seek(OsHandle handle, std::uint64_t offset) override {
+    if (lseek(Fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return DosErrorNumber(errno, OsActivity::kOther);
+    }
+    return 0;
+  }
+
+  int Truncate(OsHandle handle, std::uint64_t length) override {
+    int done = Retried(
+        [&] { return ftruncate(Fd(handle), static_cast<off_t>(length)); });
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kWriting);
+  }
+
+  int Lock(OsHandle handle) override {
+    // flock belongs to the open file description, so no other close in
+    // this process can drop it, as it would a record lock.
+    int done = Retried([&] { return flock(Fd(handle), LOCK_EX); });
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
+  }
+
+  int Close(OsHandle handle) override {
+    // After an interrupted close the descriptor is gone on Linux; closing
+    // it again could close another file, so EINTR counts as closed.
+    if (close(Fd(handle)) != 0 && errno != EINTR) {
+      return DosErrorNumber(errno, OsActivity::kWriting);
+    }
+    return 0;
+  }
+
+  bool IsDevice(OsHandle handle) override {
+    struct stat st;
+    return fstat(Fd(handle), &st) != 0 || !S_ISREG(st.st_mode);
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+  }
+
+  std::vector<std::string> ListDirectory(const std::string& path) override {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+  }
+
+ private:
+  static int Fd(OsHandle handle) { return static_cast<int>(handle); }
+};
+
+}  // namespace
+
+OsFiles& SystemFiles() {
+  static PosixFiles files;
+  return files;
+}
+
+char DirectorySeparator() { return '/'; }
+
+// Devices are entries of their own here, found by their type once opened.
+bool NamesReservedDevice(std::string_view) { return false; }
+
+int DosErrorNumber(int os_error, OsActivity activity) {
+  switch (os_error) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return 152;
+    case EIO:
+      return activity == OsActivity::kReading   ? 161
+             : activity == OsActivity::kWriting ? 160
+                                                : 162;
+    default:
+      return 162;
+  }
+}
+
+}  // namespace tallymoor

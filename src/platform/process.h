@@ -1,0 +1,42 @@
+// process.h: the process's side of the operating system: its command line,
+// environment, console, standard output, user break and exit.
+#ifndef TALLYMOOR_PLATFORM_PROCESS_H_
+#define TALLYMOOR_PLATFORM_PROCESS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallymoor {
+
+/// The command-line arguments, without the program's own name, split as the
+/// platform hands them over.
+std::vector<std::string> CommandArguments(int argc, char** argv);
+
+/// The process environment, entries of the form NAME=value, in its order.
+std::vector<std::string> EnvironmentEntries();
+
+/// From now on a user break (Ctrl-C, a terminal hang-up, a termination
+/// request) is noted instead of ending the process.
+void CatchUserBreak();
+
+/// True once a user break has been noted.
+bool UserBreakSeen();
+
+/// Writes UTF-8 text to the console screen, not to standard output; where
+/// there is no console, to standard error. A failed write is skipped.
+void WriteConsole(std::string_view utf8_text);
+
+/// Writes bytes to standard output; a failed write is skipped.
+void WriteStandardOutput(std::string_view bytes);
+
+/// Ends the process with `status` at once.
+[[noreturn]] void ExitProcess(int status);
+
+/// Ends the run: with "^C", a line end and status 255 when a user break was
+/// noted, else with `status`.
+[[noreturn]] void EndRun(int status);
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_PLATFORM_PROCESS_H_

@@ -1,0 +1,81 @@
+// process_posix.cc: command line, environment, console and exit on POSIX.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/console_charset.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace tallymoor {
+
+namespace {
+
+volatile std::sig_atomic_t user_break_seen = 0;
+
+extern "C" void NoteUserBreak(int) { user_break_seen = 1; }
+
+// Writes everything or gives up quietly: neither message has anywhere else
+// to go when its stream is closed or full.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CommandArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+std::vector<std::string> EnvironmentEntries() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+void CatchUserBreak() {
+  struct sigaction action = {};
+  action.sa_handler = NoteUserBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A closed pipe on standard output or error must fail the write, not end
+  // the run in the middle of a report.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool UserBreakSeen() { return user_break_seen != 0; }
+
+void WriteConsole(std::string_view utf8_text) {
+  std::string bytes = WithSquareAs(
+      utf8_text, SquareForLocale(std::getenv("LC_ALL"),
+                                 std::getenv("LC_CTYPE"), std::getenv("LANG")));
+  int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    WriteAll(tty, bytes);
+    close(tty);
+  } else {
+    WriteAll(STDERR_FILENO, bytes);
+  }
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes);
+}
+
+void ExitProcess(int status) { std::exit(status); }
+
+}  // namespace tallymoor

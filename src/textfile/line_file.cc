@@ -1,0 +1,204 @@
+// line_file.cc: the DOS line rules on top of the operating system's files.
+#include "textfile/line_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+
+namespace {
+
+constexpr std::uint64_t kTailWindow = 128;
+
+// The disk files open for writing, so that a stopped run can cut them back.
+std::vector<LineFile*>& WritingFiles() {
+  static std::vector<LineFile*> files;
+  return files;
+}
+
+void Forget(LineFile& file) {
+  std::erase(WritingFiles(), &file);
+}
+
+void CloseIfOpen(LineFile& file) {
+  if (IsOpen(file)) CloseFile(file);
+}
+
+// Makes the next byte available; false at the end of the file.
+bool Fill(LineFile& file, IoPlace place) {
+  if (file.position < file.end) return true;
+  OsMoved got = Files().Read(file.handle, file.buffer.data(), file.buffer.size());
+  if (got.error != 0) IoStop(got.error, place);
+  file.position = 0;
+  file.end = got.count;
+  return got.count > 0;
+}
+
+void Flush(LineFile& file, IoPlace place) {
+  if (file.end == 0) return;
+  OsMoved put = Files().Write(file.handle, file.buffer.data(), file.end);
+  if (put.error != 0) IoStop(put.error, place);
+  // A device may take less than it was given; a disk that does is full.
+  if (put.count < file.end && !file.device) IoStop(101, place);
+  file.end = 0;
+}
+
+void Put(LineFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t room = file.buffer.size() - file.end;
+    std::size_t take = std::min(room, bytes.size());
+    std::memcpy(file.buffer.data() + file.end, bytes.data(), take);
+    file.end += take;
+    bytes.remove_prefix(take);
+    if (file.end == file.buffer.size()) Flush(file, IoPlace::kWriteLineWrite);
+  }
+}
+
+// Where writing starts in a disk file: after its text, which ends at the
+// first Ctrl-Z of its last 128 bytes (that Ctrl-Z and all after it are cut
+// off) or else at its last byte.
+void PositionAtTextEnd(LineFile& file) {
+  OsSize size = Files().Size(file.handle);
+  // Without the length, writing would start at offset 0 and overwrite the
+  // file's old content, so this is a failure rather than a failed search.
+  if (size.error != 0) IoStop(size.error, IoPlace::kFindTextEnd);
+  std::uint64_t text_end = size.size;
+  if (size.size > 0) {
+    std::uint64_t start = size.size > kTailWindow ? size.size - kTailWindow : 0;
+    char tail[kTailWindow];
+    OsMoved got = Files().ReadAt(file.handle, start, tail,
+                                 static_cast<std::size_t>(size.size - start));
+    // A failed read counts as finding no Ctrl-Z; a failed cut leaves the
+    // file whole and the new text follows its last byte.
+    if (got.error == 0) {
+      const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
+      if (ctrl_z != nullptr) {
+        std::uint64_t cut = start + static_cast<std::uint64_t>(
+                                        static_cast<const char*>(ctrl_z) - tail);
+        if (Files().Truncate(file.handle, cut) == 0) text_end = cut;
+      }
+    }
+    int error = Files().Seek(file.handle, text_end);
+    if (error != 0) IoStop(error, IoPlace::kPositionAtTextEnd);
+  }
+  file.kept_length = text_end;
+}
+
+void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
+                    IoPlace place) {
+  CloseIfOpen(file);
+  file.path = BoundPath(path);
+  OsOpened opened = Files().Open(file.path, mode);
+  if (opened.error != 0) IoStop(opened.error, place);
+  file.handle = opened.handle;
+  file.mode = LineFileMode::kWriting;
+  file.position = file.end = 0;
+  file.device = Files().IsDevice(file.handle);
+  if (file.device) return;
+  // The lock is held until the file is closed, so the text end found below
+  // stays the end while this run writes after it.
+  int error = Files().Lock(file.handle);
+  if (error != 0) IoStop(error, IoPlace::kLockForWriting);
+  PositionAtTextEnd(file);
+  WritingFiles().push_back(&file);
+}
+
+}  // namespace
+
+LineFile::~LineFile() {
+  if (mode == LineFileMode::kClosed) return;
+  Forget(*this);
+  Files().Close(handle);
+}
+
+std::string BoundPath(std::string_view path) {
+  return std::string(path.substr(0, path.find('\0')));
+}
+
+void OpenForReading(LineFile& file, std::string_view path) {
+  CloseIfOpen(file);
+  file.path = BoundPath(path);
+  OsOpened opened = Files().Open(file.path, OsOpenMode::kRead);
+  if (opened.error != 0) IoStop(opened.error, IoPlace::kOpenForReading);
+  file.handle = opened.handle;
+  file.mode = LineFileMode::kReading;
+  file.device = false;
+  file.position = file.end = 0;
+}
+
+void CreateFile(LineFile& file, std::string_view path) {
+  OpenForWriting(file, path, OsOpenMode::kCreate, IoPlace::kCreateFile);
+}
+
+void OpenForAppend(LineFile& file, std::string_view path) {
+  OpenForWriting(file, path, OsOpenMode::kReadWrite, IoPlace::kOpenForAppend);
+}
+
+bool AtEnd(LineFile& file) {
+  if (file.mode != LineFileMode::kReading) IoStop(104, IoPlace::kAtEndMode);
+  return !Fill(file, IoPlace::kAtEndRead) ||
+         file.buffer[file.position] == kCtrlZ;
+}
+
+Text255 ReadLine(LineFile& file) {
+  if (file.mode != LineFileMode::kReading) IoStop(104, IoPlace::kReadLineMode);
+  Text255 line;
+  while (Fill(file, IoPlace::kReadLineRead)) {
+    char c = file.buffer[file.position];
+    if (c == kCtrlZ) break;  // never consumed: the text ends here
+    ++file.position;
+    if (c == kCr) {
+      // The LF may be the first byte of the next buffer load.
+      if (Fill(file, IoPlace::kReadLineRead) &&
+          file.buffer[file.position] == kLf) {
+        ++file.position;
+      }
+      break;
+    }
+    line.Append(c);
+  }
+  return line;
+}
+
+void WriteLine(LineFile& file, const Text255& text) {
+  if (file.mode != LineFileMode::kWriting) {
+    IoStop(105, IoPlace::kWriteLineMode);
+  }
+  Put(file, text.View());
+  Put(file, "\r\n");
+  if (file.device) Flush(file, IoPlace::kWriteLineWrite);
+}
+
+void CloseFile(LineFile& file) {
+  if (file.mode == LineFileMode::kClosed) IoStop(103, IoPlace::kCloseFileMode);
+  if (file.mode == LineFileMode::kWriting) {
+    Flush(file, IoPlace::kCloseFileWrite);
+    Forget(file);
+  }
+  int error = Files().Close(file.handle);
+  file.mode = LineFileMode::kClosed;
+  file.handle = -1;
+  if (error != 0) IoStop(error, IoPlace::kCloseFileHandle);
+}
+
+bool IsOpen(const LineFile& file) {
+  return file.mode != LineFileMode::kClosed;
+}
+
+bool IsDevice(const LineFile& file) { return file.device; }
+
+void AbandonWritingFiles() {
+  std::vector<LineFile*> files;
+  files.swap(WritingFiles());
+  for (LineFile* file : files) {
+    Files().Truncate(file->handle, file->kept_length);
+    Files().Close(file->handle);
+    file->mode = LineFileMode::kClosed;
+    file->handle = -1;
+  }
+}
+
+}  // namespace tallymoor

@@ -1,0 +1,87 @@
+// line_file.h: LineFile, a DOS text file read or written a line at a time
+// through a 128-byte buffer.
+#ifndef TALLYMOOR_TEXTFILE_LINE_FILE_H_
+#define TALLYMOOR_TEXTFILE_LINE_FILE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/os_file.h"
+#include "textfile/text255.h"
+
+namespace tallymoor {
+
+inline constexpr char kCr = 13;
+inline constexpr char kLf = 10;
+inline constexpr char kCtrlZ = 26;
+
+enum class LineFileMode { kClosed, kReading, kWriting };
+
+/// One text file, open or closed. A plain record: the operations below work
+/// on it. It cannot be copied, since it owns its handle.
+struct LineFile {
+  LineFile() = default;
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+  /// Releases a handle still open without writing out the buffer.
+  ~LineFile();
+
+  std::string path;
+  LineFileMode mode = LineFileMode::kClosed;
+  OsHandle handle = -1;
+  bool device = false;
+  std::array<char, 128> buffer;
+  std::size_t position = 0;  ///< next byte to read
+  std::size_t end = 0;       ///< bytes held: read in, or waiting to be written
+  /// For a disk file open for writing: its length when it was opened, after
+  /// the cut at a trailing Ctrl-Z. A stopped run cuts it back to this.
+  std::uint64_t kept_length = 0;
+};
+
+/// The path a file is bound to: `path` up to its first NUL byte.
+std::string BoundPath(std::string_view path);
+
+/// Opens an existing file read-only. Stops with the system's error number.
+void OpenForReading(LineFile& file, std::string_view path);
+
+/// Creates the file, or opens it where it already exists, for writing at the
+/// end of its text. Stops with the system's error number.
+void CreateFile(LineFile& file, std::string_view path);
+
+/// Opens an existing file for writing after its text: a Ctrl-Z in its last
+/// 128 bytes is cut off together with all that follows it. Stops with the
+/// system's error number.
+void OpenForAppend(LineFile& file, std::string_view path);
+
+/// True when no character is left or the next one is Ctrl-Z. Consumes
+/// nothing. Stops with 104 unless the file is open for reading.
+bool AtEnd(LineFile& file);
+
+/// The next line: up to the next CR or Ctrl-Z, at most 255 characters kept.
+/// Skips past the CR and one LF directly after it; never past a Ctrl-Z.
+/// Stops with 104 unless the file is open for reading.
+Text255 ReadLine(LineFile& file);
+
+/// Adds the text and CR LF. Stops with 105 unless the file is open for
+/// writing, and with 101 when a disk takes fewer bytes than it was given.
+void WriteLine(LineFile& file, const Text255& text);
+
+/// Writes out the buffer of a writing file and closes it. Stops with 103
+/// when the file is not open.
+void CloseFile(LineFile& file);
+
+bool IsOpen(const LineFile& file);
+
+/// For a file open for writing: true when it is not a regular disk file.
+bool IsDevice(const LineFile& file);
+
+/// Cuts every disk file open for writing back to its kept length and
+/// closes it; failures are ignored. For the end of a stopped run.
+void AbandonWritingFiles();
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_TEXTFILE_LINE_FILE_H_

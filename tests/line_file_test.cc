@@ -1,0 +1,333 @@
+// line_file_test.cc: the DOS line rules of LineFile, on byte fixtures held
+// in memory.
+#include "textfile/line_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_files.h"
+#include "textfile/file_exists.h"
+
+namespace tallymoor {
+namespace {
+
+std::vector<std::string> ReadAllLines(const std::string& bytes) {
+  FakeFiles files;
+  files.entries["r"].bytes = bytes;
+  LineFile file;
+  OpenForReading(file, "r");
+  std::vector<std::string> lines;
+  while (!AtEnd(file)) lines.emplace_back(ReadLine(file).View());
+  CloseFile(file);
+  return lines;
+}
+
+const std::string k127(127, 'x');
+const std::string k300(300, 'a');
+
+struct ReadCase {
+  const char* why;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const ReadCase kReadCases[] = {
+    {"CR LF ends a line", "A\r\nB", {"A", "B"}},
+    {"LF alone stays inside the line", "A\nB\r\n", {"A\nB"}},
+    {"CR CR LF gives an empty line", "A\r\r\nB", {"A", "", "B"}},
+    {"CR LF alone is one empty line", "\r\n", {""}},
+    {"an empty file has no lines", "", {}},
+    {"the last line needs no CR", "A\r\nlast", {"A", "last"}},
+    {"a lone CR ends a line", "A\rB", {"A", "B"}},
+    {"Ctrl-Z ends the text mid-line", "A\x1a" "B\r\n", {"A"}},
+    {"Ctrl-Z at the start", "\x1a" "A\r\n", {}},
+    {"Ctrl-Z after the last line", "A\r\n\x1a", {"A"}},
+    {"a long line keeps 255 characters", k300 + "\r\nB",
+     {std::string(255, 'a'), "B"}},
+    {"255 characters are kept whole", std::string(255, 'b') + "\r\n",
+     {std::string(255, 'b')}},
+    {"LF-only lines read as one line of 255", std::string(200, 'c') + "\n" +
+     std::string(200, 'd') + "\n",
+     {std::string(200, 'c') + "\n" + std::string(54, 'd')}},
+    {"CR last in a buffer load, LF first in the next", k127 + "\r\nB",
+     {k127, "B"}},
+    {"CR CR LF across a buffer boundary", std::string(126, 'x') + "\r\r\nB",
+     {std::string(126, 'x'), "", "B"}},
+    {"CR last in the file", "A\r", {"A"}},
+    {"Ctrl-Z first in a buffer load", std::string(128, 'x') + "\x1a" "B",
+     {std::string(128, 'x')}},
+    {"a 300-byte line across three loads, then more",
+     std::string(250, 'y') + k300 + "\r\nnext\r\n",
+     {std::string(250, 'y') + std::string(5, 'a'), "next"}},
+    {"every byte but CR and Ctrl-Z is text", std::string("\0\t\xff\x1b", 4),
+     {std::string("\0\t\xff\x1b", 4)}},
+};
+
+TEST(LineFileRead, FollowsDosLineRules) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.lines, ReadAllLines(c.bytes));
+  }
+}
+
+TEST(LineFileRead, StopsInFrontOfCtrlZ) {
+  FakeFiles files;
+  files.entries["r"].bytes = "A\x1a" "B\r\n";
+  LineFile file;
+  OpenForReading(file, "r");
+  EXPECT_EQ("A", ReadLine(file).View());
+  EXPECT_TRUE(AtEnd(file));
+  EXPECT_EQ("", ReadLine(file).View());
+  EXPECT_TRUE(AtEnd(file));
+  CloseFile(file);
+}
+
+TEST(LineFileRead, BindsThePathBeforeItsFirstNul) {
+  FakeFiles files;
+  files.entries["abcd"].bytes = "A\r\n";
+  std::string path("abcd\0efg", 8);
+  EXPECT_TRUE(FileExists(path));
+  LineFile file;
+  OpenForReading(file, path);
+  EXPECT_EQ("abcd", file.path);
+  EXPECT_EQ("A", ReadLine(file).View());
+  CloseFile(file);
+}
+
+// Writes `lines` to a file that holds `before`, by appending or creating.
+std::string AfterWriting(const std::string* before,
+                         const std::vector<std::string>& lines) {
+  FakeFiles files;
+  if (before) files.entries["w"].bytes = *before;
+  LineFile file;
+  if (before) {
+    OpenForAppend(file, "w");
+  } else {
+    CreateFile(file, "w");
+  }
+  for (const std::string& line : lines) WriteLine(file, Text255(line));
+  CloseFile(file);
+  return files.entries["w"].bytes;
+}
+
+struct WriteCase {
+  const char* why;
+  std::optional<std::string> before;  // nothing: the file is created
+  std::vector<std::string> lines;
+  std::string after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"lines end in CR LF", std::nullopt, {"A", "B"}, "A\r\nB\r\n"},
+    {"an empty text writes CR LF only", std::nullopt, {""}, "\r\n"},
+    {"no lines, no bytes, no Ctrl-Z", std::nullopt, {}, ""},
+    {"lines across many buffers", std::nullopt,
+     {std::string(255, 'p'), std::string(255, 'q')},
+     std::string(255, 'p') + "\r\n" + std::string(255, 'q') + "\r\n"},
+    {"append after the last byte", std::string("OLD\r\n"), {"N"},
+     "OLD\r\nN\r\n"},
+    {"append over a trailing Ctrl-Z", std::string("ABC\x1a"), {"N"},
+     "ABCN\r\n"},
+    {"the first Ctrl-Z of the tail cuts all after it",
+     std::string("AB\x1a" "C\x1a" "D"), {"N"}, "ABN\r\n"},
+    {"a Ctrl-Z first in the 128-byte window is cut",
+     std::string("\x1a") + std::string(127, 'w'), {"N"}, "N\r\n"},
+    {"a Ctrl-Z before the 128-byte window stays",
+     std::string("\x1a") + std::string(128, 'w'), {"N"},
+     std::string("\x1a") + std::string(128, 'w') + "N\r\n"},
+    {"appending to an empty file", std::string(), {"N"}, "N\r\n"},
+};
+
+TEST(LineFileWrite, WritesDosText) {
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.after, AfterWriting(c.before ? &*c.before : nullptr, c.lines));
+  }
+}
+
+TEST(LineFileWrite, CreatingNeverEmptiesAFileThatAppearedMeanwhile) {
+  FakeFiles files;
+  files.entries["w"].bytes = "THEIRS\r\n";
+  LineFile file;
+  CreateFile(file, "w");
+  WriteLine(file, Text255("MINE"));
+  CloseFile(file);
+  EXPECT_EQ("THEIRS\r\nMINE\r\n", files.entries["w"].bytes);
+}
+
+TEST(LineFileWrite, DiskBufferGoesOutOnlyWhenFullOrClosed) {
+  FakeFiles files;
+  LineFile file;
+  CreateFile(file, "w");
+  auto writes = [&] { return std::count(files.log.begin(), files.log.end(), FakeOp::kWrite); };
+  WriteLine(file, Text255("short"));
+  EXPECT_EQ(0, writes());
+  WriteLine(file, Text255(std::string(130, 'x')));  // fills 128 bytes once
+  EXPECT_EQ(1, writes());
+  CloseFile(file);
+  EXPECT_EQ(2, writes());
+  EXPECT_EQ(7u + 132u, files.entries["w"].bytes.size());
+}
+
+TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
+  FakeFiles files;
+  files.entries["dev"].device = true;
+  files.entries["dev"].bytes = "\x1a";
+  LineFile file;
+  OpenForAppend(file, "dev");
+  EXPECT_TRUE(IsDevice(file));
+  WriteLine(file, Text255("AB"));
+  EXPECT_EQ("AB\r\n", files.entries["dev"].bytes);
+  for (FakeOp op : {FakeOp::kSize, FakeOp::kReadAt, FakeOp::kTruncate, FakeOp::kLock}) {
+    EXPECT_EQ(0, std::count(files.log.begin(), files.log.end(), op));
+  }
+  CloseFile(file);
+}
+
+struct IgnoredFailure {
+  const char* why;
+  FakeOp op;
+  std::string after;
+};
+
+TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
+  const IgnoredFailure cases[] = {
+      {"failed read: no Ctrl-Z found", FakeOp::kReadAt, "AB\x1a" "N\r\n"},
+      {"failed cut: text follows the last byte", FakeOp::kTruncate,
+       "AB\x1a" "N\r\n"},
+  };
+  for (const IgnoredFailure& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["w"].bytes = "AB\x1a";
+    files.fail_op = c.op;
+    files.fail_error = 5;
+    LineFile file;
+    OpenForAppend(file, "w");
+    WriteLine(file, Text255("N"));
+    CloseFile(file);
+    EXPECT_EQ(c.after, files.entries["w"].bytes);
+  }
+}
+
+TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {
+  FakeFiles files;
+  LineFile file;
+  CreateFile(file, "one");
+  WriteLine(file, Text255("A"));
+  CreateFile(file, "two");
+  EXPECT_EQ("A\r\n", files.entries["one"].bytes);
+  EXPECT_EQ(1u, files.OpenHandles());
+  CloseFile(file);
+  EXPECT_EQ(0u, files.OpenHandles());
+}
+
+using LineFileDeathTest = ::testing::Test;
+
+TEST_F(LineFileDeathTest, MisuseStopsWithItsNumber) {
+  FakeFiles files;
+  files.entries["r"].bytes = "A\r\n";
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        OpenForReading(file, "r");
+        CloseFile(file);
+        CloseFile(file);
+      },
+      ::testing::ExitedWithCode(103), "");
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        CreateFile(file, "w");
+        ReadLine(file);
+      },
+      ::testing::ExitedWithCode(104), "");
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        AtEnd(file);
+      },
+      ::testing::ExitedWithCode(104), "");
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        OpenForReading(file, "r");
+        WriteLine(file, Text255("A"));
+      },
+      ::testing::ExitedWithCode(105), "");
+}
+
+TEST_F(LineFileDeathTest, FailedOperationsStopWithTheSystemNumber) {
+  FakeFiles files;
+  files.entries["r"].bytes = "A\r\n";
+  files.entries["d"].directory = true;
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        OpenForReading(file, "missing");
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        OpenForReading(file, "d");
+      },
+      ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(
+      {
+        files.fail_op = FakeOp::kRead;
+        files.fail_error = 161;
+        LineFile file;
+        OpenForReading(file, "r");
+        AtEnd(file);
+      },
+      ::testing::ExitedWithCode(161), "");
+  EXPECT_EXIT(
+      {
+        files.fail_op = FakeOp::kClose;
+        files.fail_error = 6;
+        LineFile file;
+        OpenForReading(file, "r");
+        CloseFile(file);
+      },
+      ::testing::ExitedWithCode(6), "");
+  EXPECT_EXIT(
+      {
+        files.fail_op = FakeOp::kSize;
+        files.fail_error = 6;
+        LineFile file;
+        OpenForAppend(file, "r");
+      },
+      ::testing::ExitedWithCode(6), "");
+}
+
+TEST_F(LineFileDeathTest, DiskThatTakesFewerBytesIsFull) {
+  FakeFiles files;
+  files.space = 10;
+  EXPECT_EXIT(
+      {
+        LineFile file;
+        CreateFile(file, "w");
+        WriteLine(file, Text255("twelve bytes"));
+        CloseFile(file);
+      },
+      ::testing::ExitedWithCode(101), "");
+}
+
+TEST(LineFileWrite, DeviceThatTakesFewerBytesIsNoError) {
+  FakeFiles files;
+  files.entries["dev"].device = true;
+  files.space = 2;
+  LineFile file;
+  CreateFile(file, "dev");
+  WriteLine(file, Text255("ABCDEF"));
+  CloseFile(file);
+  EXPECT_EQ("AB", files.entries["dev"].bytes);
+}
+
+}  // namespace
+}  // namespace tallymoor
