@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds tallymoor and files the bundled example report file into a copy of
+# the bundled FBB directory, then shows what each score file holds now.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R examples/fbb "$work/fbb"
+cp examples/report.txt "$work/report.txt"
+
+echo "Before: $(ls "$work/fbb" | tr '\n' ' ')"
+status=0
+FBB="$work/fbb" build/tallymoor "$work/report.txt" || status=$?
+echo "tallymoor ended with exit status $status"
+for file in "$work"/fbb/*; do
+  if ! cmp -s "$file" "examples/fbb/$(basename "$file")" 2>/dev/null; then
+    echo
+    echo "== $(basename "$file") (CR LF shown as line ends, Ctrl-Z as ^Z)"
+    sed -e 's/\r$//' -e 's/\x1a/^Z/g' "$file"
+  fi
+done
+exit "$status"
