@@ -29,7 +29,8 @@ std::vector<std::string> ProgramCommand() {
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment,
-                      const std::vector<std::string>& prefix) {
+                      const std::vector<std::string>& prefix,
+                      const std::string& working_dir) {
   std::vector<std::string> words = prefix;
   for (const std::string& word : ProgramCommand()) words.push_back(word);
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -52,6 +53,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
     dup2(null_in, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
     // A wrapper such as setpriv is found on PATH; the program by its path.
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);

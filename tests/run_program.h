@@ -20,10 +20,12 @@ struct ProgramRun {
 /// environment variable TALLYMOOR_COMMAND holds (words split at blanks).
 std::vector<std::string> ProgramCommand();
 
-/// Runs `prefix` + the program + `arguments` with exactly `environment`.
+/// Runs `prefix` + the program + `arguments` with exactly `environment`, in
+/// `working_dir` when it is not empty.
 ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment,
-                      const std::vector<std::string>& prefix = {});
+                      const std::vector<std::string>& prefix = {},
+                      const std::string& working_dir = "");
 
 /// Test files: whole bytes in, whole bytes out.
 void WriteBytes(const std::string& path, const std::string& bytes);

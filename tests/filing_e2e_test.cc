@@ -1,0 +1,269 @@
+// filing_e2e_test.cc: the program filing real report files into a real FBB
+// directory, checked byte for byte. Suites whose names begin with "Program"
+// hold for every platform's program; "PosixProgram" cases need POSIX files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "run_program.h"
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+namespace {
+
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+
+const std::string kOneReport =
+    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
+
+class ProgramFiling : public ::testing::Test {
+ protected:
+  ProgramFiling() { std::filesystem::create_directory(fbb()); }
+
+  std::string fbb() const { return tmp_ / "fbb"; }
+  std::string report() const { return tmp_ / "report.txt"; }
+
+  void Put(const Files& files) {
+    for (const auto& [name, bytes] : files) WriteBytes(fbb() + "/" + name, bytes);
+  }
+
+  ProgramRun File(const std::string& report_bytes,
+                  const std::vector<std::string>& prefix = {}) {
+    WriteBytes(report(), report_bytes);
+    ProgramRun run = RunProgram({report()}, {"FBB=" + fbb()}, prefix);
+    EXPECT_EQ(report_bytes, ReadBytes(report())) << "the report file changed";
+    EXPECT_EQ("", run.console);
+    return run;
+  }
+
+  TempDir tmp_;
+};
+
+struct FilingCase {
+  const char* why;
+  Files before;
+  std::string report;
+  Files after;
+  int status = 0;
+  std::string output;  // standard output
+};
+
+std::string Stop(int number, IoPlace place) {
+  return RuntimeErrorMessage(number, place);
+}
+
+const std::string k300(300, 'x');
+
+const FilingCase kFilingCases[] = {
+    {"no marker: nothing is filed", {}, "hello\r\nworld\r\n", {}},
+    {"a report is copied, noise around it is not", {},
+     "noise\r\n" + kOneReport + "after\r\n", {{"TETRIS.SC", kOneReport}}},
+    {"a report without a final CR LF still ends in CR LF", {},
+     "GO_HIGHSCORE : A.SC\r\nx\r\nSTOP_HIGHSCORE",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\nx\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"STOP first: 103, and nothing after it is filed", {},
+     "STOP_HIGHSCORE\r\n" + kOneReport, {}, 103,
+     Stop(103, IoPlace::kCloseFileMode)},
+    {"a second STOP: the report before it stays, later ones are lost", {},
+     kOneReport + "STOP_HIGHSCORE\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
+     {{"TETRIS.SC", kOneReport}}, 103, Stop(103, IoPlace::kCloseFileMode)},
+    {"both markers outside: a one-line report", {},
+     "GO_HIGHSCORE : ONE.SC STOP_HIGHSCORE\r\nnoise\r\n",
+     {{"ONE.SC ST", "GO_HIGHSCORE : ONE.SC STOP_HIGHSCORE\r\n"}}},
+    {"both markers inside: ends one report and is one itself", {},
+     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : B.SC STOP_HIGHSCORE\r\nnoise\r\n",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"},
+      {"B.SC STOP", "GO_HIGHSCORE : B.SC STOP_HIGHSCORE\r\n"}}},
+    {"a GO line inside a report starts the next report", {},
+     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"},
+      {"B.SC", "GO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"the report file ends inside a report", {},
+     "GO_HIGHSCORE : A.SC\r\na\r\nb",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\nb\r\n"}}},
+    {"markers in small letters; the name keeps its case", {},
+     "go_highscore : tetris.sc\r\nx\r\nstop_HighScore\r\n",
+     {{"tetris.sc", "go_highscore : tetris.sc\r\nx\r\nstop_HighScore\r\n"}}},
+    {"the name is columns 16 to 24 wherever the marker stands", {},
+     "PA GO_HIGHSCORE ABCDEFGHIJK\r\nSTOP_HIGHSCORE\r\n",
+     {{" ABCDEFGH",
+       "PA GO_HIGHSCORE ABCDEFGHIJK\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"a GO line of 16 to 23 characters gives a shorter name", {},
+     "GO_HIGHSCORE : AB\r\nSTOP_HIGHSCORE\r\n",
+     {{"AB", "GO_HIGHSCORE : AB\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"blanks inside the name stay, trailing blanks go", {},
+     "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A B.SC\r\nSTOP_HIGHSCORE\r\n",
+     {{"A B.SC", "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A B.SC\r\n"
+                 "STOP_HIGHSCORE\r\n"}}},
+    {"two reports to one file follow each other", {},
+     kOneReport + "between\r\n" + kOneReport,
+     {{"TETRIS.SC", kOneReport + kOneReport}}},
+    {"an existing file gets the report after its text, Ctrl-Z cut",
+     {{"TETRIS.SC", "OLD\r\n\x1a"}}, kOneReport,
+     {{"TETRIS.SC", "OLD\r\n" + kOneReport}}},
+    {"a 300-character line is cut to 255; a marker past 255 is unseen", {},
+     "GO_HIGHSCORE : A.SC\r\n" + k300 + "STOP_HIGHSCORE\r\nSTOP_HIGHSCORE\r\n",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\n" + std::string(255, 'x') +
+                   "\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"the report file's Ctrl-Z ends the filing", {},
+     "GO_HIGHSCORE : A.SC\r\na\x1a" "b\r\nSTOP_HIGHSCORE\r\n",
+     {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}},
+    {"a name in other case files to the existing entry",
+     {{"TETRIS.SC", "OLD\r\n"}},
+     "GO_HIGHSCORE : tetris.sc\r\nSTOP_HIGHSCORE\r\n",
+     {{"TETRIS.SC", "OLD\r\nGO_HIGHSCORE : tetris.sc\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"with a trailing blank too", {{"AB.SC", ""}},
+     "GO_HIGHSCORE : ab.sc \r\nSTOP_HIGHSCORE\r\n",
+     {{"AB.SC", "GO_HIGHSCORE : ab.sc \r\nSTOP_HIGHSCORE\r\n"}}},
+    {"a NUL byte in the name ends it", {},
+     "GO_HIGHSCORE : AB\0CD.SC\r\nSTOP_HIGHSCORE\r\n"s,
+     {{"AB", "GO_HIGHSCORE : AB\0CD.SC\r\nSTOP_HIGHSCORE\r\n"s}}},
+    {"a short GO line names the directory itself: access denied", {},
+     "GO_HIGHSCORE\r\nx\r\nSTOP_HIGHSCORE\r\n", {}, 5,
+     Stop(5, IoPlace::kOpenForAppend)},
+    {"an all-blank name names the directory too", {},
+     "GO_HIGHSCORE :          \r\nx\r\n", {}, 5,
+     Stop(5, IoPlace::kOpenForAppend)},
+};
+
+
+void ResetDirectory(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+}
+
+TEST_F(ProgramFiling, FollowsTheReportRules) {
+  for (const FilingCase& c : kFilingCases) {
+    SCOPED_TRACE(c.why);
+    ResetDirectory(fbb());
+    Put(c.before);
+    ProgramRun run = File(c.report);
+    EXPECT_EQ(c.status, run.exit_status);
+    EXPECT_EQ(c.output, run.standard_output);
+    EXPECT_EQ(c.after, DirectoryFiles(fbb()));
+  }
+}
+
+TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
+  const std::string names[] = {"..\\EVIL", "../EVIL", "C:EVIL", "/tmp/EVIL",
+                               "A\0/B"s};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ResetDirectory(fbb());
+    ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
+    EXPECT_EQ(5, run.exit_status);
+    EXPECT_EQ(Stop(5, IoPlace::kScoreNameRefused), run.standard_output);
+    EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
+    EXPECT_EQ((Files{{"report.txt", ReadBytes(report())}}),
+              DirectoryFiles(tmp_.path()));
+  }
+}
+
+TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
+  ProgramRun run = File(
+      "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : ../EVIL\r\nevil\r\n");
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ((Files{{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}),
+            DirectoryFiles(fbb()));
+}
+
+TEST_F(ProgramFiling, PicksTheExactNameElseTheFirstCaseVariant) {
+  const Files variants = {
+      {"Tetris.sc", "1\r\n"}, {"TETRIS.SC", "2\r\n"}, {"tetris.SC", "3\r\n"}};
+  struct {
+    const char* name;
+    const char* chosen;
+  } cases[] = {{"TeTrIs.Sc", "TETRIS.SC"}, {"tetris.SC", "tetris.SC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDirectory(fbb());
+    Put(variants);
+    std::string report_bytes =
+        std::string("GO_HIGHSCORE : ") + c.name + "\r\nSTOP_HIGHSCORE\r\n";
+    ASSERT_EQ(0, File(report_bytes).exit_status);
+    Files expected = variants;
+    expected[c.chosen] += report_bytes;
+    EXPECT_EQ(expected, DirectoryFiles(fbb()));
+  }
+}
+
+TEST_F(ProgramFiling, MissingReportFileIsNoFailure) {
+  for (const std::string& path : {tmp_ / "missing.txt", std::string()}) {
+    ProgramRun run = RunProgram({path}, {"FBB=" + fbb()});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("", run.standard_output);
+    EXPECT_EQ("", run.console);
+  }
+}
+
+TEST_F(ProgramFiling, DirectoriesCannotBeOpenedAsFiles) {
+  std::filesystem::create_directory(fbb() + "/SUB.SC");
+  ProgramRun run = File("GO_HIGHSCORE : SUB.SC\r\nx\r\n");
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
+
+  // A directory as report path exists, but cannot be read as a file.
+  run = RunProgram({fbb()}, {"FBB=" + fbb()});
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_TRUE(run.standard_output.starts_with("Runtime error 005 at "))
+      << run.standard_output;
+}
+
+TEST_F(ProgramFiling, MissingFbbDirectoryIsPathNotFound) {
+  WriteBytes(report(), kOneReport);
+  ProgramRun run = RunProgram({report()}, {"FBB=" + (tmp_ / "nowhere")});
+  EXPECT_EQ(3, run.exit_status);
+  EXPECT_EQ(Stop(3, IoPlace::kCreateFile), run.standard_output);
+}
+
+TEST_F(ProgramFiling, FbbDirectoryEndingInASeparatorStillWorks) {
+  WriteBytes(report(), kOneReport);
+  ProgramRun run = RunProgram({report()}, {"FBB=" + fbb() + "/"});
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ((Files{{"TETRIS.SC", kOneReport}}), DirectoryFiles(fbb()));
+}
+
+using PosixProgram = ProgramFiling;
+
+TEST_F(PosixProgram, FifoAsScoreFileIsRefusedWithoutBlocking) {
+  ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
+  ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ(Stop(5, IoPlace::kScoreFileIsDevice), run.standard_output);
+}
+
+TEST_F(PosixProgram, NewScoreFilesGetTheUmaskedMode) {
+  mode_t old_mask = umask(027);
+  ProgramRun run = File(kOneReport);
+  umask(old_mask);
+  ASSERT_EQ(0, run.exit_status);
+  struct stat st;
+  ASSERT_EQ(0, stat((fbb() + "/TETRIS.SC").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+// Root may write anywhere, so the case runs as an unprivileged user there.
+TEST_F(PosixProgram, ReadOnlyScoreFileIsAccessDenied) {
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+              "--"};
+    ASSERT_EQ(0, chmod(tmp_.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(fbb().c_str(), 0777));
+  }
+  Put({{"TETRIS.SC", "OLD\r\n"}});
+  ASSERT_EQ(0, chmod((fbb() + "/TETRIS.SC").c_str(), 0444));
+  ProgramRun run = File(kOneReport, prefix);
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
+  EXPECT_EQ((Files{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
+}
+
+}  // namespace
+}  // namespace tallymoor
