@@ -208,11 +208,10 @@ TEST_F(ProgramFiling, DirectoriesCannotBeOpenedAsFiles) {
   EXPECT_EQ(5, run.exit_status);
   EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
 
-  // A directory as report path exists, but cannot be read as a file.
+  // A directory as report path exists, but cannot be opened as a file.
   run = RunProgram({fbb()}, {"FBB=" + fbb()});
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_TRUE(run.standard_output.starts_with("Runtime error 005 at "))
-      << run.standard_output;
+  EXPECT_EQ(Stop(5, IoPlace::kOpenForReading), run.standard_output);
 }
 
 TEST_F(ProgramFiling, MissingFbbDirectoryIsPathNotFound) {

@@ -31,6 +31,11 @@ bool DirectoryOfPathMissing(const std::string& path) {
   return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+bool IsDirectory(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 class PosixFiles final : public OsFiles {
  public:
   OsOpened Open(const std::string& path, OsOpenMode mode) override {
@@ -47,6 +52,11 @@ class PosixFiles final : public OsFiles {
         break;
     }
     int fd = Retried([&] { return open(path.c_str(), flags, 0666); });
+    if (fd >= 0 && mode == OsOpenMode::kRead && IsDirectory(fd)) {
+      // POSIX lets a directory be opened for reading; DOS does not.
+      close(fd);
+      return {-1, DosErrorNumber(EISDIR, OsActivity::kOther)};
+    }
     if (fd >= 0) return {fd, 0};
     int error = errno;
     // As on DOS: a missing file is error 2, a missing directory on its way 3.
