@@ -51,10 +51,14 @@ TEST_F(ProgramEntry, ShowsWhyItCannotRun) {
       {"FBB missing: arguments not looked at", {}, {file}, kSetupMessage},
       {"FBB empty", {"FBB="}, {file}, kSetupMessage},
       {"fbb in small letters", {"fbb=" + dir}, {file}, kSetupMessage},
-      {"a blank before the equals sign", {"FBB =" + dir}, {file},
+      {"a blank before the equals sign",
+       {"FBB =" + dir},
+       {file},
        kSetupMessage},
       {"no arguments", {"FBB=" + dir}, {}, kArgumentMessage},
-      {"four arguments", {"FBB=" + dir}, {file, "2", "3", "4"},
+      {"four arguments",
+       {"FBB=" + dir},
+       {file, "2", "3", "4"},
        kArgumentMessage},
   };
   for (const Case& c : cases) {
@@ -83,8 +87,8 @@ TEST_F(ProgramEntry, FilesSilentlyWithOneToThreeArguments) {
 
 TEST_F(ProgramEntry, TakesTheFirstFbbEntryWhole) {
   std::filesystem::create_directory(tmp_ / " ");
-  ProgramRun run = RunProgram({report()}, {"FBB= ", "FBB=" + fbb()}, {},
-                              tmp_.path());
+  ProgramRun run =
+      RunProgram({report()}, {"FBB= ", "FBB=" + fbb()}, {}, tmp_.path());
   EXPECT_EQ(0, run.exit_status);
   EXPECT_EQ(kReport, ReadBytes(tmp_ / " /TETRIS.SC"));
   EXPECT_FALSE(Filed());

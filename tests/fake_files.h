@@ -14,7 +14,15 @@
 namespace tallymoor {
 
 enum class FakeOp {
-  kOpen, kRead, kReadAt, kWrite, kSize, kSeek, kTruncate, kLock, kClose,
+  kOpen,
+  kRead,
+  kReadAt,
+  kWrite,
+  kSize,
+  kSeek,
+  kTruncate,
+  kLock,
+  kClose,
 };
 
 class FakeFiles final : public OsFiles {

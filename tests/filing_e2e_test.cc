@@ -1,10 +1,9 @@
 // filing_e2e_test.cc: the program filing real report files into a real FBB
 // directory, checked byte for byte. Suites whose names begin with "Program"
 // hold for every platform's program; "PosixProgram" cases need POSIX files.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -30,7 +29,8 @@ class ProgramFiling : public ::testing::Test {
   std::string report() const { return tmp_ / "report.txt"; }
 
   void Put(const Files& files) {
-    for (const auto& [name, bytes] : files) WriteBytes(fbb() + "/" + name, bytes);
+    for (const auto& [name, bytes] : files)
+      WriteBytes(fbb() + "/" + name, bytes);
   }
 
   ProgramRun File(const std::string& report_bytes,
@@ -62,76 +62,109 @@ const std::string k300(300, 'x');
 
 const FilingCase kFilingCases[] = {
     {"no marker: nothing is filed", {}, "hello\r\nworld\r\n", {}},
-    {"a report is copied, noise around it is not", {},
-     "noise\r\n" + kOneReport + "after\r\n", {{"TETRIS.SC", kOneReport}}},
-    {"a report without a final CR LF still ends in CR LF", {},
+    {"a report is copied, noise around it is not",
+     {},
+     "noise\r\n" + kOneReport + "after\r\n",
+     {{"TETRIS.SC", kOneReport}}},
+    {"a report without a final CR LF still ends in CR LF",
+     {},
      "GO_HIGHSCORE : A.SC\r\nx\r\nSTOP_HIGHSCORE",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\nx\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"STOP first: 103, and nothing after it is filed", {},
-     "STOP_HIGHSCORE\r\n" + kOneReport, {}, 103,
+    {"STOP first: 103, and nothing after it is filed",
+     {},
+     "STOP_HIGHSCORE\r\n" + kOneReport,
+     {},
+     103,
      Stop(103, IoPlace::kCloseFileMode)},
-    {"a second STOP: the report before it stays, later ones are lost", {},
-     kOneReport + "STOP_HIGHSCORE\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
-     {{"TETRIS.SC", kOneReport}}, 103, Stop(103, IoPlace::kCloseFileMode)},
-    {"both markers outside: a one-line report", {},
+    {"a second STOP: the report before it stays, later ones are lost",
+     {},
+     kOneReport +
+         "STOP_HIGHSCORE\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
+     {{"TETRIS.SC", kOneReport}},
+     103,
+     Stop(103, IoPlace::kCloseFileMode)},
+    {"both markers outside: a one-line report",
+     {},
      "GO_HIGHSCORE : ONE.SC STOP_HIGHSCORE\r\nnoise\r\n",
      {{"ONE.SC ST", "GO_HIGHSCORE : ONE.SC STOP_HIGHSCORE\r\n"}}},
-    {"both markers inside: ends one report and is one itself", {},
-     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : B.SC STOP_HIGHSCORE\r\nnoise\r\n",
+    {"both markers inside: ends one report and is one itself",
+     {},
+     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : B.SC "
+     "STOP_HIGHSCORE\r\nnoise\r\n",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"},
       {"B.SC STOP", "GO_HIGHSCORE : B.SC STOP_HIGHSCORE\r\n"}}},
-    {"a GO line inside a report starts the next report", {},
-     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
+    {"a GO line inside a report starts the next report",
+     {},
+     "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : "
+     "B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"},
       {"B.SC", "GO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"the report file ends inside a report", {},
+    {"the report file ends inside a report",
+     {},
      "GO_HIGHSCORE : A.SC\r\na\r\nb",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\nb\r\n"}}},
-    {"markers in small letters; the name keeps its case", {},
+    {"markers in small letters; the name keeps its case",
+     {},
      "go_highscore : tetris.sc\r\nx\r\nstop_HighScore\r\n",
      {{"tetris.sc", "go_highscore : tetris.sc\r\nx\r\nstop_HighScore\r\n"}}},
-    {"the name is columns 16 to 24 wherever the marker stands", {},
+    {"the name is columns 16 to 24 wherever the marker stands",
+     {},
      "PA GO_HIGHSCORE ABCDEFGHIJK\r\nSTOP_HIGHSCORE\r\n",
-     {{" ABCDEFGH",
-       "PA GO_HIGHSCORE ABCDEFGHIJK\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"a GO line of 16 to 23 characters gives a shorter name", {},
+     {{" ABCDEFGH", "PA GO_HIGHSCORE ABCDEFGHIJK\r\nSTOP_HIGHSCORE\r\n"}}},
+    {"a GO line of 16 to 23 characters gives a shorter name",
+     {},
      "GO_HIGHSCORE : AB\r\nSTOP_HIGHSCORE\r\n",
      {{"AB", "GO_HIGHSCORE : AB\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"blanks inside the name stay, trailing blanks go", {},
-     "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A B.SC\r\nSTOP_HIGHSCORE\r\n",
-     {{"A B.SC", "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A B.SC\r\n"
-                 "STOP_HIGHSCORE\r\n"}}},
-    {"two reports to one file follow each other", {},
+    {"blanks inside the name stay, trailing blanks go",
+     {},
+     "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A "
+     "B.SC\r\nSTOP_HIGHSCORE\r\n",
+     {{"A B.SC",
+       "GO_HIGHSCORE : A B.SC    x\r\nGO_HIGHSCORE : A B.SC\r\n"
+       "STOP_HIGHSCORE\r\n"}}},
+    {"two reports to one file follow each other",
+     {},
      kOneReport + "between\r\n" + kOneReport,
      {{"TETRIS.SC", kOneReport + kOneReport}}},
     {"an existing file gets the report after its text, Ctrl-Z cut",
-     {{"TETRIS.SC", "OLD\r\n\x1a"}}, kOneReport,
+     {{"TETRIS.SC", "OLD\r\n\x1a"}},
+     kOneReport,
      {{"TETRIS.SC", "OLD\r\n" + kOneReport}}},
-    {"a 300-character line is cut to 255; a marker past 255 is unseen", {},
+    {"a 300-character line is cut to 255; a marker past 255 is unseen",
+     {},
      "GO_HIGHSCORE : A.SC\r\n" + k300 + "STOP_HIGHSCORE\r\nSTOP_HIGHSCORE\r\n",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\n" + std::string(255, 'x') +
                    "\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"the report file's Ctrl-Z ends the filing", {},
-     "GO_HIGHSCORE : A.SC\r\na\x1a" "b\r\nSTOP_HIGHSCORE\r\n",
+    {"the report file's Ctrl-Z ends the filing",
+     {},
+     "GO_HIGHSCORE : A.SC\r\na\x1a"
+     "b\r\nSTOP_HIGHSCORE\r\n",
      {{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}},
     {"a name in other case files to the existing entry",
      {{"TETRIS.SC", "OLD\r\n"}},
      "GO_HIGHSCORE : tetris.sc\r\nSTOP_HIGHSCORE\r\n",
      {{"TETRIS.SC", "OLD\r\nGO_HIGHSCORE : tetris.sc\r\nSTOP_HIGHSCORE\r\n"}}},
-    {"with a trailing blank too", {{"AB.SC", ""}},
+    {"with a trailing blank too",
+     {{"AB.SC", ""}},
      "GO_HIGHSCORE : ab.sc \r\nSTOP_HIGHSCORE\r\n",
      {{"AB.SC", "GO_HIGHSCORE : ab.sc \r\nSTOP_HIGHSCORE\r\n"}}},
-    {"a NUL byte in the name ends it", {},
+    {"a NUL byte in the name ends it",
+     {},
      "GO_HIGHSCORE : AB\0CD.SC\r\nSTOP_HIGHSCORE\r\n"s,
      {{"AB", "GO_HIGHSCORE : AB\0CD.SC\r\nSTOP_HIGHSCORE\r\n"s}}},
-    {"a short GO line names the directory itself: access denied", {},
-     "GO_HIGHSCORE\r\nx\r\nSTOP_HIGHSCORE\r\n", {}, 5,
+    {"a short GO line names the directory itself: access denied",
+     {},
+     "GO_HIGHSCORE\r\nx\r\nSTOP_HIGHSCORE\r\n",
+     {},
+     5,
      Stop(5, IoPlace::kOpenForAppend)},
-    {"an all-blank name names the directory too", {},
-     "GO_HIGHSCORE :          \r\nx\r\n", {}, 5,
+    {"an all-blank name names the directory too",
+     {},
+     "GO_HIGHSCORE :          \r\nx\r\n",
+     {},
+     5,
      Stop(5, IoPlace::kOpenForAppend)},
 };
-
 
 void ResetDirectory(const std::string& dir) {
   std::filesystem::remove_all(dir);
@@ -156,7 +189,8 @@ TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ResetDirectory(fbb());
-    ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
+    ProgramRun run =
+        File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
     EXPECT_EQ(5, run.exit_status);
     EXPECT_EQ(Stop(5, IoPlace::kScoreNameRefused), run.standard_output);
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
@@ -166,8 +200,8 @@ TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
 }
 
 TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
-  ProgramRun run = File(
-      "GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : ../EVIL\r\nevil\r\n");
+  ProgramRun run =
+      File("GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : ../EVIL\r\nevil\r\n");
   EXPECT_EQ(5, run.exit_status);
   EXPECT_EQ((Files{{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}),
             DirectoryFiles(fbb()));

@@ -43,27 +43,40 @@ const ReadCase kReadCases[] = {
     {"an empty file has no lines", "", {}},
     {"the last line needs no CR", "A\r\nlast", {"A", "last"}},
     {"a lone CR ends a line", "A\rB", {"A", "B"}},
-    {"Ctrl-Z ends the text mid-line", "A\x1a" "B\r\n", {"A"}},
-    {"Ctrl-Z at the start", "\x1a" "A\r\n", {}},
+    {"Ctrl-Z ends the text mid-line",
+     "A\x1a"
+     "B\r\n",
+     {"A"}},
+    {"Ctrl-Z at the start",
+     "\x1a"
+     "A\r\n",
+     {}},
     {"Ctrl-Z after the last line", "A\r\n\x1a", {"A"}},
-    {"a long line keeps 255 characters", k300 + "\r\nB",
+    {"a long line keeps 255 characters",
+     k300 + "\r\nB",
      {std::string(255, 'a'), "B"}},
-    {"255 characters are kept whole", std::string(255, 'b') + "\r\n",
+    {"255 characters are kept whole",
+     std::string(255, 'b') + "\r\n",
      {std::string(255, 'b')}},
-    {"LF-only lines read as one line of 255", std::string(200, 'c') + "\n" +
-     std::string(200, 'd') + "\n",
+    {"LF-only lines read as one line of 255",
+     std::string(200, 'c') + "\n" + std::string(200, 'd') + "\n",
      {std::string(200, 'c') + "\n" + std::string(54, 'd')}},
-    {"CR last in a buffer load, LF first in the next", k127 + "\r\nB",
+    {"CR last in a buffer load, LF first in the next",
+     k127 + "\r\nB",
      {k127, "B"}},
-    {"CR CR LF across a buffer boundary", std::string(126, 'x') + "\r\r\nB",
+    {"CR CR LF across a buffer boundary",
+     std::string(126, 'x') + "\r\r\nB",
      {std::string(126, 'x'), "", "B"}},
     {"CR last in the file", "A\r", {"A"}},
-    {"Ctrl-Z first in a buffer load", std::string(128, 'x') + "\x1a" "B",
+    {"Ctrl-Z first in a buffer load",
+     std::string(128, 'x') + "\x1a"
+                             "B",
      {std::string(128, 'x')}},
     {"a 300-byte line across three loads, then more",
      std::string(250, 'y') + k300 + "\r\nnext\r\n",
      {std::string(250, 'y') + std::string(5, 'a'), "next"}},
-    {"every byte but CR and Ctrl-Z is text", std::string("\0\t\xff\x1b", 4),
+    {"every byte but CR and Ctrl-Z is text",
+     std::string("\0\t\xff\x1b", 4),
      {std::string("\0\t\xff\x1b", 4)}},
 };
 
@@ -76,7 +89,9 @@ TEST(LineFileRead, FollowsDosLineRules) {
 
 TEST(LineFileRead, StopsInFrontOfCtrlZ) {
   FakeFiles files;
-  files.entries["r"].bytes = "A\x1a" "B\r\n";
+  files.entries["r"].bytes =
+      "A\x1a"
+      "B\r\n";
   LineFile file;
   OpenForReading(file, "r");
   EXPECT_EQ("A", ReadLine(file).View());
@@ -125,19 +140,31 @@ const WriteCase kWriteCases[] = {
     {"lines end in CR LF", std::nullopt, {"A", "B"}, "A\r\nB\r\n"},
     {"an empty text writes CR LF only", std::nullopt, {""}, "\r\n"},
     {"no lines, no bytes, no Ctrl-Z", std::nullopt, {}, ""},
-    {"lines across many buffers", std::nullopt,
+    {"lines across many buffers",
+     std::nullopt,
      {std::string(255, 'p'), std::string(255, 'q')},
      std::string(255, 'p') + "\r\n" + std::string(255, 'q') + "\r\n"},
-    {"append after the last byte", std::string("OLD\r\n"), {"N"},
+    {"append after the last byte",
+     std::string("OLD\r\n"),
+     {"N"},
      "OLD\r\nN\r\n"},
-    {"append over a trailing Ctrl-Z", std::string("ABC\x1a"), {"N"},
+    {"append over a trailing Ctrl-Z",
+     std::string("ABC\x1a"),
+     {"N"},
      "ABCN\r\n"},
     {"the first Ctrl-Z of the tail cuts all after it",
-     std::string("AB\x1a" "C\x1a" "D"), {"N"}, "ABN\r\n"},
+     std::string("AB\x1a"
+                 "C\x1a"
+                 "D"),
+     {"N"},
+     "ABN\r\n"},
     {"a Ctrl-Z first in the 128-byte window is cut",
-     std::string("\x1a") + std::string(127, 'w'), {"N"}, "N\r\n"},
+     std::string("\x1a") + std::string(127, 'w'),
+     {"N"},
+     "N\r\n"},
     {"a Ctrl-Z before the 128-byte window stays",
-     std::string("\x1a") + std::string(128, 'w'), {"N"},
+     std::string("\x1a") + std::string(128, 'w'),
+     {"N"},
      std::string("\x1a") + std::string(128, 'w') + "N\r\n"},
     {"appending to an empty file", std::string(), {"N"}, "N\r\n"},
 };
@@ -163,7 +190,9 @@ TEST(LineFileWrite, DiskBufferGoesOutOnlyWhenFullOrClosed) {
   FakeFiles files;
   LineFile file;
   CreateFile(file, "w");
-  auto writes = [&] { return std::count(files.log.begin(), files.log.end(), FakeOp::kWrite); };
+  auto writes = [&] {
+    return std::count(files.log.begin(), files.log.end(), FakeOp::kWrite);
+  };
   WriteLine(file, Text255("short"));
   EXPECT_EQ(0, writes());
   WriteLine(file, Text255(std::string(130, 'x')));  // fills 128 bytes once
@@ -182,7 +211,8 @@ TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
   EXPECT_TRUE(IsDevice(file));
   WriteLine(file, Text255("AB"));
   EXPECT_EQ("AB\r\n", files.entries["dev"].bytes);
-  for (FakeOp op : {FakeOp::kSize, FakeOp::kReadAt, FakeOp::kTruncate, FakeOp::kLock}) {
+  for (FakeOp op :
+       {FakeOp::kSize, FakeOp::kReadAt, FakeOp::kTruncate, FakeOp::kLock}) {
     EXPECT_EQ(0, std::count(files.log.begin(), files.log.end(), op));
   }
   CloseFile(file);
@@ -196,9 +226,12 @@ struct IgnoredFailure {
 
 TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
   const IgnoredFailure cases[] = {
-      {"failed read: no Ctrl-Z found", FakeOp::kReadAt, "AB\x1a" "N\r\n"},
+      {"failed read: no Ctrl-Z found", FakeOp::kReadAt,
+       "AB\x1a"
+       "N\r\n"},
       {"failed cut: text follows the last byte", FakeOp::kTruncate,
-       "AB\x1a" "N\r\n"},
+       "AB\x1a"
+       "N\r\n"},
   };
   for (const IgnoredFailure& c : cases) {
     SCOPED_TRACE(c.why);

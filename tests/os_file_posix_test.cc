@@ -1,9 +1,8 @@
 // os_file_posix_test.cc: the POSIX file operations on a real temporary
 // directory, and the mapping of their errors onto DOS numbers.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,17 +19,28 @@ TEST(PosixFiles, MapsErrorsOntoDosNumbers) {
     OsActivity activity;
     int dos;
   } cases[] = {
-      {ENOENT, OsActivity::kOther, 2},      {ENOTDIR, OsActivity::kOther, 3},
-      {ENAMETOOLONG, OsActivity::kOther, 3}, {ELOOP, OsActivity::kOther, 3},
-      {EMFILE, OsActivity::kOther, 4},      {ENFILE, OsActivity::kOther, 4},
-      {EACCES, OsActivity::kOther, 5},      {EPERM, OsActivity::kOther, 5},
-      {EISDIR, OsActivity::kReading, 5},    {ETXTBSY, OsActivity::kOther, 5},
-      {EEXIST, OsActivity::kOther, 5},      {EBADF, OsActivity::kOther, 6},
-      {ENOSPC, OsActivity::kWriting, 101},  {EDQUOT, OsActivity::kWriting, 101},
-      {EFBIG, OsActivity::kWriting, 101},   {EROFS, OsActivity::kOther, 150},
-      {ENXIO, OsActivity::kOther, 152},     {ENODEV, OsActivity::kOther, 152},
-      {EIO, OsActivity::kReading, 161},     {EIO, OsActivity::kWriting, 160},
-      {EIO, OsActivity::kOther, 162},       {EINVAL, OsActivity::kOther, 162},
+      {ENOENT, OsActivity::kOther, 2},
+      {ENOTDIR, OsActivity::kOther, 3},
+      {ENAMETOOLONG, OsActivity::kOther, 3},
+      {ELOOP, OsActivity::kOther, 3},
+      {EMFILE, OsActivity::kOther, 4},
+      {ENFILE, OsActivity::kOther, 4},
+      {EACCES, OsActivity::kOther, 5},
+      {EPERM, OsActivity::kOther, 5},
+      {EISDIR, OsActivity::kReading, 5},
+      {ETXTBSY, OsActivity::kOther, 5},
+      {EEXIST, OsActivity::kOther, 5},
+      {EBADF, OsActivity::kOther, 6},
+      {ENOSPC, OsActivity::kWriting, 101},
+      {EDQUOT, OsActivity::kWriting, 101},
+      {EFBIG, OsActivity::kWriting, 101},
+      {EROFS, OsActivity::kOther, 150},
+      {ENXIO, OsActivity::kOther, 152},
+      {ENODEV, OsActivity::kOther, 152},
+      {EIO, OsActivity::kReading, 161},
+      {EIO, OsActivity::kWriting, 160},
+      {EIO, OsActivity::kOther, 162},
+      {EINVAL, OsActivity::kOther, 162},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.os_error);

@@ -35,10 +35,12 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
   for (const std::string& word : ProgramCommand()) words.push_back(word);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : words)
+    argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
   int out[2], err[2];
@@ -85,8 +87,8 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                      : 128 + WTERMSIG(status);
+  run.exit_status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 
@@ -106,15 +108,18 @@ std::map<std::string, std::string> DirectoryFiles(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     if (entry.is_regular_file()) {
-      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+      files[entry.path().filename().string()] =
+          ReadBytes(entry.path().string());
     }
   }
   return files;
 }
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tallymoor-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern =
+      (fs::temp_directory_path() / "tallymoor-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 

@@ -19,8 +19,7 @@ void ShowSetupMessage() {
 
 }  // namespace
 
-std::string FbbSetting(
-    const std::vector<std::string>& environment) {
+std::string FbbSetting(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) {
     if (entry.starts_with(kFbbPrefix)) return entry.substr(kFbbPrefix.size());
   }

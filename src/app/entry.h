@@ -10,8 +10,7 @@ namespace tallymoor {
 
 /// The value of the first entry that begins with exactly "FBB=", whole;
 /// empty when there is none. No case folding, no blanks before "=".
-std::string FbbSetting(
-    const std::vector<std::string>& environment);
+std::string FbbSetting(const std::vector<std::string>& environment);
 
 /// True for 1, 2 or 3 arguments.
 bool ArgumentCountValid(std::size_t argument_count);

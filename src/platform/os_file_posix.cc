@@ -79,12 +79,11 @@ class PosixFiles final : public OsFiles {
     return {static_cast<std::size_t>(got), 0};
   }
 
-  OsMoved Write(OsHandle handle, const char* from,
-                std::size_t count) override {
+  OsMoved Write(OsHandle handle, const char* from, std::size_t count) override {
     std::size_t done = 0;
     while (done < count) {
-      ssize_t put = Retried(
-          [&] { return write(Fd(handle), from + done, count - done); });
+      ssize_t put =
+          Retried([&] { return write(Fd(handle), from + done, count - done); });
       if (put < 0) return {done, DosErrorNumber(errno, OsActivity::kWriting)};
       if (put == 0) break;
       done += static_cast<std::size_t>(put);

@@ -51,7 +51,8 @@ void CatchUserBreak() {
   action.sa_handler = NoteUserBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal, &action, nullptr);
   // A closed pipe on standard output or error must fail the write, not end
   // the run in the middle of a report.
   std::signal(SIGPIPE, SIG_IGN);
@@ -61,8 +62,8 @@ bool UserBreakSeen() { return user_break_seen != 0; }
 
 void WriteConsole(std::string_view utf8_text) {
   std::string bytes = WithSquareAs(
-      utf8_text, SquareForLocale(std::getenv("LC_ALL"),
-                                 std::getenv("LC_CTYPE"), std::getenv("LANG")));
+      utf8_text, SquareForLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                 std::getenv("LANG")));
   int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
     WriteAll(tty, bytes);

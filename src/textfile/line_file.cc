@@ -19,9 +19,7 @@ std::vector<LineFile*>& WritingFiles() {
   return files;
 }
 
-void Forget(LineFile& file) {
-  std::erase(WritingFiles(), &file);
-}
+void Forget(LineFile& file) { std::erase(WritingFiles(), &file); }
 
 void CloseIfOpen(LineFile& file) {
   if (IsOpen(file)) CloseFile(file);
@@ -30,7 +28,8 @@ void CloseIfOpen(LineFile& file) {
 // Makes the next byte available; false at the end of the file.
 bool Fill(LineFile& file, IoPlace place) {
   if (file.position < file.end) return true;
-  OsMoved got = Files().Read(file.handle, file.buffer.data(), file.buffer.size());
+  OsMoved got =
+      Files().Read(file.handle, file.buffer.data(), file.buffer.size());
   if (got.error != 0) IoStop(got.error, place);
   file.position = 0;
   file.end = got.count;
@@ -76,8 +75,9 @@ void PositionAtTextEnd(LineFile& file) {
     if (got.error == 0) {
       const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
       if (ctrl_z != nullptr) {
-        std::uint64_t cut = start + static_cast<std::uint64_t>(
-                                        static_cast<const char*>(ctrl_z) - tail);
+        std::uint64_t cut =
+            start +
+            static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
         if (Files().Truncate(file.handle, cut) == 0) text_end = cut;
       }
     }
@@ -184,9 +184,7 @@ void CloseFile(LineFile& file) {
   if (error != 0) IoStop(error, IoPlace::kCloseFileHandle);
 }
 
-bool IsOpen(const LineFile& file) {
-  return file.mode != LineFileMode::kClosed;
-}
+bool IsOpen(const LineFile& file) { return file.mode != LineFileMode::kClosed; }
 
 bool IsDevice(const LineFile& file) { return file.device; }
 
