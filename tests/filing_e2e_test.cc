@@ -16,7 +16,7 @@ namespace tallymoor {
 namespace {
 
 using namespace std::string_literals;
-using Files = std::map<std::string, std::string>;
+using FileMap = std::map<std::string, std::string>;
 
 const std::string kOneReport =
     "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
@@ -28,7 +28,7 @@ class ProgramFiling : public ::testing::Test {
   std::string fbb() const { return tmp_ / "fbb"; }
   std::string report() const { return tmp_ / "report.txt"; }
 
-  void Put(const Files& files) {
+  void Put(const FileMap& files) {
     for (const auto& [name, bytes] : files)
       WriteBytes(fbb() + "/" + name, bytes);
   }
@@ -47,9 +47,9 @@ class ProgramFiling : public ::testing::Test {
 
 struct FilingCase {
   const char* why;
-  Files before;
+  FileMap before;
   std::string report;
-  Files after;
+  FileMap after;
   int status = 0;
   std::string output;  // standard output
 };
@@ -193,8 +193,8 @@ TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
         File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
     EXPECT_EQ(5, run.exit_status);
     EXPECT_EQ(Stop(5, IoPlace::kScoreNameRefused), run.standard_output);
-    EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
-    EXPECT_EQ((Files{{"report.txt", ReadBytes(report())}}),
+    EXPECT_EQ(FileMap{}, DirectoryFiles(fbb()));
+    EXPECT_EQ((FileMap{{"report.txt", ReadBytes(report())}}),
               DirectoryFiles(tmp_.path()));
   }
 }
@@ -203,12 +203,12 @@ TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
   ProgramRun run =
       File("GO_HIGHSCORE : A.SC\r\na\r\nGO_HIGHSCORE : ../EVIL\r\nevil\r\n");
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ((Files{{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}),
+  EXPECT_EQ((FileMap{{"A.SC", "GO_HIGHSCORE : A.SC\r\na\r\n"}}),
             DirectoryFiles(fbb()));
 }
 
 TEST_F(ProgramFiling, PicksTheExactNameElseTheFirstCaseVariant) {
-  const Files variants = {
+  const FileMap variants = {
       {"Tetris.sc", "1\r\n"}, {"TETRIS.SC", "2\r\n"}, {"tetris.SC", "3\r\n"}};
   struct {
     const char* name;
@@ -221,7 +221,7 @@ TEST_F(ProgramFiling, PicksTheExactNameElseTheFirstCaseVariant) {
     std::string report_bytes =
         std::string("GO_HIGHSCORE : ") + c.name + "\r\nSTOP_HIGHSCORE\r\n";
     ASSERT_EQ(0, File(report_bytes).exit_status);
-    Files expected = variants;
+    FileMap expected = variants;
     expected[c.chosen] += report_bytes;
     EXPECT_EQ(expected, DirectoryFiles(fbb()));
   }
@@ -259,7 +259,7 @@ TEST_F(ProgramFiling, FbbDirectoryEndingInASeparatorStillWorks) {
   WriteBytes(report(), kOneReport);
   ProgramRun run = RunProgram({report()}, {"FBB=" + fbb() + "/"});
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ((Files{{"TETRIS.SC", kOneReport}}), DirectoryFiles(fbb()));
+  EXPECT_EQ((FileMap{{"TETRIS.SC", kOneReport}}), DirectoryFiles(fbb()));
 }
 
 using PosixProgram = ProgramFiling;
@@ -295,7 +295,7 @@ TEST_F(PosixProgram, ReadOnlyScoreFileIsAccessDenied) {
   ProgramRun run = File(kOneReport, prefix);
   EXPECT_EQ(5, run.exit_status);
   EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
-  EXPECT_EQ((Files{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
+  EXPECT_EQ((FileMap{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
 }
 
 }  // namespace
