@@ -1,0 +1,249 @@
+// os_file_win32.cc: the file operations on Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <limits>
+
+#include "platform/os_file.h"
+
+namespace tallymoor {
+
+namespace {
+
+HANDLE Win(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OsHandle Os(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
+
+int LastError(OsActivity activity) {
+  return DosErrorNumber(static_cast<int>(GetLastError()), activity);
+}
+
+// One ReadFile or WriteFile moves at most a DWORD's worth of bytes.
+DWORD Chunk(std::size_t count) {
+  constexpr std::size_t kMost = std::numeric_limits<DWORD>::max();
+  return static_cast<DWORD>(count < kMost ? count : kMost);
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED overlapped = {};
+  overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+// Reading past the end is no error: the end of a file, or of a pipe whose
+// writer has gone, is a read of 0 bytes.
+OsMoved ReadResult(BOOL done, DWORD got) {
+  if (done) return {got, 0};
+  DWORD error = GetLastError();
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, 0};
+  return {0, DosErrorNumber(static_cast<int>(error), OsActivity::kReading)};
+}
+
+bool EndsInSeparator(const std::string& path) {
+  return !path.empty() &&
+         (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+}
+
+class Win32Files final : public OsFiles {
+ public:
+  OsOpened Open(const std::string& path, OsOpenMode mode) override {
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+      case OsOpenMode::kRead:
+        break;
+      case OsOpenMode::kReadWrite:
+        access |= GENERIC_WRITE;
+        break;
+      case OsOpenMode::kCreate:
+        // OPEN_ALWAYS never empties a file that appeared since the search.
+        access |= GENERIC_WRITE;
+        disposition = OPEN_ALWAYS;
+        break;
+    }
+    // Sharing everything lets a second run open the file too; it then waits
+    // in Lock, as it does on POSIX, instead of failing with error 32.
+    constexpr DWORD kShareAll =
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {-1, LastError(OsActivity::kOther)};
+    }
+    return {Os(handle), 0};
+  }
+
+  OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    DWORD got = 0;
+    BOOL done = ReadFile(Win(handle), into, Chunk(count), &got, nullptr);
+    return ReadResult(done, got);
+  }
+
+  OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
+                 std::size_t count) override {
+    // On a handle opened without FILE_FLAG_OVERLAPPED the read still waits;
+    // the OVERLAPPED only carries the offset.
+    OVERLAPPED overlapped = At(offset);
+    DWORD got = 0;
+    BOOL done = ReadFile(Win(handle), into, Chunk(count), &got, &overlapped);
+    return ReadResult(done, got);
+  }
+
+  OsMoved Write(OsHandle handle, const char* from, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      DWORD put = 0;
+      if (!WriteFile(Win(handle), from + done, Chunk(count - done), &put,
+                     nullptr)) {
+        return {done, LastError(OsActivity::kWriting)};
+      }
+      if (put == 0) break;
+      done += put;
+    }
+    return {done, 0};
+  }
+
+  OsSize Size(OsHandle handle) override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(Win(handle), &size)) {
+      return {0, LastError(OsActivity::kOther)};
+    }
+    return {static_cast<std::uint64_t>(size.QuadPart), 0};
+  }
+
+  int Seek(OsHandle handle, std::uint64_t offset) override {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Win(handle), to, nullptr, FILE_BEGIN)) {
+      return LastError(OsActivity::kOther);
+    }
+    return 0;
+  }
+
+  int Truncate(OsHandle handle, std::uint64_t length) override {
+    // SetEndOfFile cuts at the file pointer; the pointer is put back after,
+    // so that, as with ftruncate, the cut does not move it.
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER was;
+    if (!SetFilePointerEx(Win(handle), zero, &was, FILE_CURRENT)) {
+      return LastError(OsActivity::kOther);
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(Win(handle), to, nullptr, FILE_BEGIN)) {
+      return LastError(OsActivity::kOther);
+    }
+    int error = SetEndOfFile(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
+    SetFilePointerEx(Win(handle), was, nullptr, FILE_BEGIN);
+    return error;
+  }
+
+  int Lock(OsHandle handle) override {
+    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for a run that holds
+    // the file. The range covers every offset, past the end included, so
+    // the lock also holds what this run appends.
+    OVERLAPPED overlapped = At(0);
+    if (!LockFileEx(Win(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                    &overlapped)) {
+      return LastError(OsActivity::kOther);
+    }
+    return 0;
+  }
+
+  int Close(OsHandle handle) override {
+    return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
+  }
+
+  bool IsDevice(OsHandle handle) override {
+    return GetFileType(Win(handle)) != FILE_TYPE_DISK;
+  }
+
+  bool Exists(const std::string& path) override {
+    // The attributes of a name, not a search: ? and * are no wildcards
+    // (such a name fails), and a directory counts as an entry.
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::vector<std::string> ListDirectory(const std::string& path) override {
+    std::vector<std::string> names;
+    std::string pattern = path + (EndsInSeparator(path) ? "*" : "\\*");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string_view name = found.cFileName;
+      if (name != "." && name != "..") names.emplace_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  }
+};
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+// The file system reads a name's bytes in the ANSI code page, so a byte is
+// a superscript digit when that code page makes it ¹, ² or ³ (0xB9, 0xB2 and
+// 0xB3 in code page 1252 and the other Latin ones).
+bool IsDeviceDigit(char byte) {
+  if (byte >= '1' && byte <= '9') return true;
+  wchar_t wide = 0;
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) !=
+      1) {
+    return false;
+  }
+  return wide == L'\u00B9' || wide == L'\u00B2' || wide == L'\u00B3';
+}
+
+}  // namespace
+
+OsFiles& SystemFiles() {
+  static Win32Files files;
+  return files;
+}
+
+char DirectorySeparator() { return '\\'; }
+
+bool NamesReservedDevice(std::string_view name) {
+  std::size_t last_part = name.find_last_of("\\/:");
+  if (last_part != std::string_view::npos) name.remove_prefix(last_part + 1);
+  // Windows looks only at what stands before the first dot, without the
+  // blanks at its end: "NUL.SC", "aux  " and "Com1 .txt" are all devices.
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (SameIgnoringAsciiCase(base, device)) return true;
+  }
+  if (base.size() != 4 || !IsDeviceDigit(base[3])) return false;
+  std::string_view stem = base.substr(0, 3);
+  return SameIgnoringAsciiCase(stem, "COM") ||
+         SameIgnoringAsciiCase(stem, "LPT");
+}
+
+// Windows' error codes 1 to 88 are those of DOS. Its codes already tell a
+// read fault (30) from a write fault (29), so the activity is not needed.
+int DosErrorNumber(int os_error, OsActivity) {
+  constexpr int kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19
+  constexpr int kLastCriticalError = ERROR_GEN_FAILURE;     // 31
+  if (os_error == ERROR_DISK_FULL || os_error == ERROR_HANDLE_DISK_FULL) {
+    return 101;
+  }
+  if (os_error >= kFirstCriticalError && os_error <= kLastCriticalError) {
+    return 150 + (os_error - kFirstCriticalError);
+  }
+  if (os_error >= 1 && os_error <= 88) return os_error;
+  return 162;
+}
+
+}  // namespace tallymoor

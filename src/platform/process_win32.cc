@@ -1,0 +1,157 @@
+// process_win32.cc: command line, environment, console and exit on Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// windows.h makes WriteConsole a macro for WriteConsoleA, which would rename
+// the function defined below.
+#undef WriteConsole
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/process.h"
+
+namespace tallymoor {
+
+namespace {
+
+std::atomic<bool> user_break_seen{false};
+
+BOOL WINAPI NoteUserBreak(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      user_break_seen = true;
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      // Windows ends the process as soon as this handler returns from a
+      // close, so it waits here instead: the run goes on to its end (within
+      // the few seconds Windows grants) and ends the process itself.
+      user_break_seen = true;
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool Separates(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+
+// Writes everything or gives up quietly: neither message has anywhere else
+// to go when its stream is closed or full.
+void WriteAll(HANDLE handle, std::string_view bytes) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    DWORD chunk =
+        static_cast<DWORD>(bytes.size() < 0x10000 ? bytes.size() : 0x10000);
+    if (!WriteFile(handle, bytes.data(), chunk, &put, nullptr) || put == 0) {
+      return;
+    }
+    bytes.remove_prefix(put);
+  }
+}
+
+std::wstring Utf16(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int size = static_cast<int>(utf8.size());
+  int wide_size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_size);
+  return wide;
+}
+
+// False when the console took none of the text; a console that fails part
+// way has shown the rest on the screen already.
+bool WriteToConsole(HANDLE console, std::wstring_view text) {
+  bool shown = false;
+  while (!text.empty()) {
+    DWORD put = 0;
+    if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()),
+                       &put, nullptr) ||
+        put == 0) {
+      return shown;
+    }
+    shown = true;
+    text.remove_prefix(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Windows hands a program one command text, not an argument vector, so it
+// is split here as DOS splits it: after the program's own name, a run of
+// bytes above 32 is an argument and quotes are ordinary bytes.
+std::vector<std::string> CommandArguments(int, char**) {
+  std::string_view text = GetCommandLineA();
+  // The name as Windows writes it: in quotes up to the closing one, else up
+  // to the first separator.
+  std::size_t after_name;
+  if (!text.empty() && text.front() == '"') {
+    std::size_t closing = text.find('"', 1);
+    after_name = closing == std::string_view::npos ? text.size() : closing + 1;
+  } else {
+    after_name = 0;
+    while (after_name < text.size() && !Separates(text[after_name])) {
+      ++after_name;
+    }
+  }
+  text.remove_prefix(after_name);
+  std::vector<std::string> arguments;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && Separates(text[at])) ++at;
+    std::size_t start = at;
+    while (at < text.size() && !Separates(text[at])) ++at;
+    if (at > start) arguments.emplace_back(text.substr(start, at - start));
+  }
+  return arguments;
+}
+
+// The block keeps each name in the case it was set in, so FBB=... and
+// fbb=... stay apart here although Windows' own look-up confuses them.
+std::vector<std::string> EnvironmentEntries() {
+  std::vector<std::string> entries;
+  char* block = GetEnvironmentStringsA();
+  if (block == nullptr) return entries;
+  for (const char* entry = block; *entry != '\0';) {
+    std::string_view view = entry;
+    entries.emplace_back(view);
+    entry += view.size() + 1;
+  }
+  FreeEnvironmentStringsA(block);
+  return entries;
+}
+
+void CatchUserBreak() {
+  // A drive that is not ready, or a disk missing from it, fails the
+  // operation with its number instead of asking the user in a dialog.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  SetConsoleCtrlHandler(NoteUserBreak, TRUE);
+}
+
+bool UserBreakSeen() { return user_break_seen; }
+
+void WriteConsole(std::string_view utf8_text) {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (console != INVALID_HANDLE_VALUE) {
+    bool shown = WriteToConsole(console, Utf16(utf8_text));
+    CloseHandle(console);
+    if (shown) return;
+  }
+  // No console attached (a service, or a run with every stream redirected):
+  // standard error, in UTF-8.
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE), utf8_text);
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+void ExitProcess(int status) { std::exit(status); }
+
+}  // namespace tallymoor
