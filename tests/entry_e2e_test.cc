@@ -85,7 +85,11 @@ TEST_F(ProgramEntry, FilesSilentlyWithOneToThreeArguments) {
   }
 }
 
-TEST_F(ProgramEntry, TakesTheFirstFbbEntryWhole) {
+// Not for the Windows program under wine: wine keeps only the last of two
+// entries with one name, and a console has no locale to pick the square.
+using PosixProgramEntry = ProgramEntry;
+
+TEST_F(PosixProgramEntry, TakesTheFirstFbbEntryWhole) {
   std::filesystem::create_directory(tmp_ / " ");
   ProgramRun run =
       RunProgram({report()}, {"FBB= ", "FBB=" + fbb()}, {}, tmp_.path());
@@ -94,7 +98,7 @@ TEST_F(ProgramEntry, TakesTheFirstFbbEntryWhole) {
   EXPECT_FALSE(Filed());
 }
 
-TEST_F(ProgramEntry, WritesTheSquareInTheConsoleCharacterSet) {
+TEST_F(PosixProgramEntry, WritesTheSquareInTheConsoleCharacterSet) {
   ProgramRun run = RunProgram({}, {"FBB=" + fbb(), "LC_ALL=en_US.CP437"});
   EXPECT_EQ(kBanner + "\xFE invalid number of parameters !\r\n", run.console);
   run = RunProgram({}, {"FBB=" + fbb(), "LANG=nl_NL.ISO-8859-1"});

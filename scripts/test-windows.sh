@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds tallymoor.exe and runs the end-to-end tests against it under
+# wine, together with the cases only Windows has.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# The program's command is split at blanks by the tests.
+if [[ "$root" == *[[:space:]]* ]]; then
+  echo "test-windows.sh: the checkout's path must not hold blanks: $root" >&2
+  exit 1
+fi
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+# The test binary is the Linux one, built apart from build/ so that this
+# script can run beside the default preset.
+cmake --preset default -B build-wintest >/dev/null
+cmake --build build-wintest -j "$jobs" --target tallymoor_tests
+
+# A prefix of our own, no debug chatter, and no offer to install Mono or
+# Gecko, which nothing here needs.
+export WINEPREFIX="$root/build-windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# A persistent wine server spares every test its start-up (it fails only
+# when one already serves this prefix). The first start sets the prefix up,
+# which is slow; do it once, here.
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine wineboot --init </dev/null >/dev/null 2>&1
+
+# The tests start the program with exactly the environment a case gives
+# it, so wine's own settings travel in the command.
+export TALLYMOOR_COMMAND="env WINEPREFIX=$WINEPREFIX WINEDEBUG=$WINEDEBUG \
+WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine $root/build-windows/tallymoor.exe"
+build-wintest/tests/tallymoor_tests \
+  --gtest_filter='Program*:WindowsProgram*' --gtest_brief=1
