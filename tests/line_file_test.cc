@@ -259,96 +259,82 @@ TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {
   EXPECT_EQ(0u, files.OpenHandles());
 }
 
-using LineFileDeathTest = ::testing::Test;
+struct StopCase {
+  const char* why;
+  std::optional<FakeOp> failing;  // fails with `number` when set
+  void (*run)(LineFile& file);
+  int number;
+};
 
-TEST_F(LineFileDeathTest, MisuseStopsWithItsNumber) {
-  FakeFiles files;
-  files.entries["r"].bytes = "A\r\n";
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        OpenForReading(file, "r");
-        CloseFile(file);
-        CloseFile(file);
-      },
-      ::testing::ExitedWithCode(103), "");
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        CreateFile(file, "w");
-        ReadLine(file);
-      },
-      ::testing::ExitedWithCode(104), "");
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        AtEnd(file);
-      },
-      ::testing::ExitedWithCode(104), "");
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        OpenForReading(file, "r");
-        WriteLine(file, Text255("A"));
-      },
-      ::testing::ExitedWithCode(105), "");
-}
+const StopCase kStopCases[] = {
+    {"closing twice", std::nullopt,
+     [](LineFile& f) {
+       OpenForReading(f, "r");
+       CloseFile(f);
+       CloseFile(f);
+     },
+     103},
+    {"reading a writing file", std::nullopt,
+     [](LineFile& f) {
+       CreateFile(f, "w");
+       ReadLine(f);
+     },
+     104},
+    {"AtEnd on a closed file", std::nullopt, [](LineFile& f) { AtEnd(f); },
+     104},
+    {"writing a reading file", std::nullopt,
+     [](LineFile& f) {
+       OpenForReading(f, "r");
+       WriteLine(f, Text255("A"));
+     },
+     105},
+    {"opening a missing file", std::nullopt,
+     [](LineFile& f) { OpenForReading(f, "missing"); }, 2},
+    {"opening a directory", std::nullopt,
+     [](LineFile& f) { OpenForReading(f, "d"); }, 5},
+    {"a failed read", FakeOp::kRead,
+     [](LineFile& f) {
+       OpenForReading(f, "r");
+       AtEnd(f);
+     },
+     161},
+    {"a failed close", FakeOp::kClose,
+     [](LineFile& f) {
+       OpenForReading(f, "r");
+       CloseFile(f);
+     },
+     6},
+    {"a failed size query leaves no place to append", FakeOp::kSize,
+     [](LineFile& f) { OpenForAppend(f, "r"); }, 6},
+    {"a failed positioning after the text", FakeOp::kSeek,
+     [](LineFile& f) { OpenForAppend(f, "r"); }, 162},
+    {"a failed lock", FakeOp::kLock, [](LineFile& f) { CreateFile(f, "w"); },
+     4},
+    {"a disk that takes fewer bytes is full", std::nullopt,
+     [](LineFile& f) {
+       CreateFile(f, "w");
+       WriteLine(f, Text255("twelve bytes"));
+       CloseFile(f);
+     },
+     101},
+};
 
-TEST_F(LineFileDeathTest, FailedOperationsStopWithTheSystemNumber) {
-  FakeFiles files;
-  files.entries["r"].bytes = "A\r\n";
-  files.entries["d"].directory = true;
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        OpenForReading(file, "missing");
-      },
-      ::testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        OpenForReading(file, "d");
-      },
-      ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(
-      {
-        files.fail_op = FakeOp::kRead;
-        files.fail_error = 161;
-        LineFile file;
-        OpenForReading(file, "r");
-        AtEnd(file);
-      },
-      ::testing::ExitedWithCode(161), "");
-  EXPECT_EXIT(
-      {
-        files.fail_op = FakeOp::kClose;
-        files.fail_error = 6;
-        LineFile file;
-        OpenForReading(file, "r");
-        CloseFile(file);
-      },
-      ::testing::ExitedWithCode(6), "");
-  EXPECT_EXIT(
-      {
-        files.fail_op = FakeOp::kSize;
-        files.fail_error = 6;
-        LineFile file;
-        OpenForAppend(file, "r");
-      },
-      ::testing::ExitedWithCode(6), "");
-}
-
-TEST_F(LineFileDeathTest, DiskThatTakesFewerBytesIsFull) {
-  FakeFiles files;
-  files.space = 10;
-  EXPECT_EXIT(
-      {
-        LineFile file;
-        CreateFile(file, "w");
-        WriteLine(file, Text255("twelve bytes"));
-        CloseFile(file);
-      },
-      ::testing::ExitedWithCode(101), "");
+TEST(LineFileDeathTest, FailuresStopWithTheirNumber) {
+  for (const StopCase& c : kStopCases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["r"].bytes = "A\r\n";
+    files.entries["d"].directory = true;
+    files.space = 10;
+    files.fail_op = c.failing;
+    files.fail_error = c.number;
+    EXPECT_EXIT(
+        {
+          LineFile file;
+          c.run(file);
+        },
+        ::testing::ExitedWithCode(c.number), "");
+  }
 }
 
 TEST(LineFileWrite, DeviceThatTakesFewerBytesIsNoError) {
