@@ -1,0 +1,104 @@
+// full_disk_test.cc: on a disk that fills up in the middle of a run, the
+// run ends with 101 and the score file keeps exactly the reports before.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace tallymoor {
+namespace {
+
+// A small tmpfs mounted for the test and unmounted whatever happens.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    mounted_ =
+        mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+std::string Report(int number) {
+  std::string bytes =
+      "GO_HIGHSCORE : SCORES.SC game " + std::to_string(number) + "\r\n";
+  for (int line = 0; line < 6; ++line) {
+    bytes +=
+        "player " + std::to_string(line) + " " + std::string(80, 's') + "\r\n";
+  }
+  return bytes + "STOP_HIGHSCORE\r\n";
+}
+
+TEST(FullDisk, KeepsTheReportsThatFitAndStopsWith101) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir root;
+  std::string fbb = root / "fbb";
+  SmallDisk disk(fbb);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+
+  // Most of the disk is taken by another file before the run.
+  const std::string filler(40 * 1024, 'F');
+  WriteBytes(fbb + "/FILLER", filler);
+  const std::string old_text = "old report\r\n";
+  WriteBytes(fbb + "/SCORES.SC", old_text + "\x1a");
+  std::string report_text;
+  std::vector<std::string> reports;
+  for (int i = 0; i < 400; ++i) {
+    reports.push_back(Report(i));
+    report_text += reports.back() + "between\r\n";
+  }
+  ASSERT_GT(report_text.size(), 64u * 1024);
+  std::string report_path = root / "report.txt";
+  WriteBytes(report_path, report_text);
+
+  ProgramRun run = RunProgram({report_path}, {"FBB=" + fbb});
+  EXPECT_EQ(101, run.exit_status);
+  EXPECT_TRUE(std::regex_match(
+      run.standard_output,
+      std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << run.standard_output;
+  std::string score = ReadBytes(fbb + "/SCORES.SC");
+  std::string expected = old_text;
+  std::size_t fitted = 0;
+  while (fitted < reports.size() &&
+         expected.size() + reports[fitted].size() <= score.size()) {
+    expected += reports[fitted++];
+  }
+  EXPECT_EQ(expected, score) << "not a run of whole reports";
+  EXPECT_GT(fitted, 0u);
+  EXPECT_LT(fitted, reports.size());
+  EXPECT_EQ(filler, ReadBytes(fbb + "/FILLER"));
+  EXPECT_EQ(report_text, ReadBytes(report_path));
+
+  // With the disk still full, the next run stops with 101 too and leaves
+  // the score file as it was.
+  run = RunProgram({report_path}, {"FBB=" + fbb});
+  EXPECT_EQ(101, run.exit_status);
+  EXPECT_EQ(score, ReadBytes(fbb + "/SCORES.SC"));
+  std::printf("[ full     ] %zu of %zu reports fitted\n", fitted,
+              reports.size());
+}
+
+}  // namespace
+}  // namespace tallymoor
