@@ -1,0 +1,34 @@
+// fuzz_process.cc: the process layer for the fuzzers. Linked in place of
+// the platform's own, so that a stopped run returns to the fuzzer, which
+// can then look at what it left behind.
+#include "fuzz_run.h"
+#include "platform/process.h"
+
+namespace tallymoor {
+
+std::string& CapturedOutput() {
+  static std::string output;
+  return output;
+}
+
+std::vector<std::string> CommandArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+std::vector<std::string> EnvironmentEntries() { return {}; }
+
+void CatchUserBreak() {}
+
+bool UserBreakSeen() { return false; }
+
+void WriteConsole(std::string_view) {}
+
+void WriteStandardOutput(std::string_view bytes) {
+  CapturedOutput().append(bytes);
+}
+
+void ExitProcess(int status) { throw RunEnded{status}; }
+
+}  // namespace tallymoor
