@@ -10,3 +10,4 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
