@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds tallymoor.exe and runs the end-to-end tests against it under
-# wine, together with the cases only Windows has.
+# wine, together with the cases only Windows has. Arguments are passed on to
+# the test binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,5 +37,6 @@ wine wineboot --init </dev/null >/dev/null 2>&1
 # it, so wine's own settings travel in the command.
 export TALLYMOOR_COMMAND="env WINEPREFIX=$WINEPREFIX WINEDEBUG=$WINEDEBUG \
 WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine $root/build-windows/tallymoor.exe"
+# Further arguments go to the test binary (a later --gtest_filter wins).
 build-wintest/tests/tallymoor_tests \
-  --gtest_filter='Program*:WindowsProgram*' --gtest_brief=1
+  --gtest_filter='Program*:WindowsProgram*' --gtest_brief=1 "$@"

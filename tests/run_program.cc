@@ -34,6 +34,12 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
   std::vector<std::string> words = prefix;
   for (const std::string& word : ProgramCommand()) words.push_back(word);
   words.insert(words.end(), arguments.begin(), arguments.end());
+  return RunCommand(words, environment, working_dir);
+}
+
+ProgramRun RunCommand(const std::vector<std::string>& words,
+                      const std::vector<std::string>& environment,
+                      const std::string& working_dir) {
   std::vector<char*> argv;
   for (const std::string& word : words)
     argv.push_back(const_cast<char*>(word.c_str()));

@@ -27,6 +27,12 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& prefix = {},
                       const std::string& working_dir = "");
 
+/// Runs `command` (its first word found on PATH) as `RunProgram` runs the
+/// program: with exactly `environment`, in `working_dir` when not empty.
+ProgramRun RunCommand(const std::vector<std::string>& command,
+                      const std::vector<std::string>& environment,
+                      const std::string& working_dir = "");
+
 /// Test files: whole bytes in, whole bytes out.
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);

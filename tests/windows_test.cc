@@ -1,0 +1,258 @@
+// windows_test.cc: what only the Windows program has, run against
+// tallymoor.exe under wine: one command text split as DOS splits it, device
+// names, appel.bat under cmd, and the same score files as the Linux build.
+// Every case skips itself unless the program under test is an .exe.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kReport =
+    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
+const std::string kBanner =
+    "Tallymoor for FBB  v1.03   (c) the Tallymoor authors\r\n";
+const std::string kArgumentMessage =
+    kBanner + "\xE2\x96\xA0 invalid number of parameters !\r\n";
+
+bool EndsWithExe(const std::string& word) {
+  if (word.size() < 4) return false;
+  std::string tail = word.substr(word.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(c));
+  return tail == ".exe";
+}
+
+// wine maps drive Z: to the Unix root.
+std::string WindowsPath(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    command_ = ProgramCommand();
+    if (command_.empty() || !EndsWithExe(command_.back())) {
+      GTEST_SKIP() << "the program under test is not tallymoor.exe";
+    }
+    std::filesystem::create_directory(fbb());
+    WriteBytes(report(), kReport);
+  }
+
+  std::string fbb() const { return tmp_ / "fbb"; }
+  std::string report() const { return tmp_ / "report.txt"; }
+  std::string exe() const { return WindowsPath(command_.back()); }
+
+  // Runs the lines as a batch file under wine's cmd, as FBB runs appel.bat.
+  ProgramRun RunBatch(const std::vector<std::string>& lines) {
+    std::string bytes = "@ECHO OFF\r\n";
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    WriteBytes(tmp_ / "appel.bat", bytes);
+    std::vector<std::string> command(command_.begin(), command_.end() - 1);
+    command.insert(command.end(),
+                   {"cmd", "/c", WindowsPath(tmp_ / "appel.bat")});
+    return RunCommand(command, {}, tmp_.path());
+  }
+
+  ProgramRun File(const std::string& report_bytes) {
+    WriteBytes(report(), report_bytes);
+    return RunProgram({report()}, {"FBB=" + fbb()});
+  }
+
+  std::vector<std::string> command_;
+  TempDir tmp_;
+};
+
+TEST_F(WindowsProgram, SplitsTheCommandTextAtBlanksAndControlBytesOnly) {
+  std::filesystem::create_directory(tmp_ / "my dir");
+  std::filesystem::copy_file(command_.back(), tmp_ / "my dir/tallymoor.exe");
+  const std::string path = WindowsPath(report());
+  struct Case {
+    const char* why;
+    std::string program;
+    std::string tail;  // the command text after the program's name
+    bool filed;
+    std::string console;
+  } cases[] = {
+      {"several blanks around two arguments", exe(), "   " + path + "    x  ",
+       true},
+      {"tabs separate", exe(), "\t" + path + "\tx\ty", true},
+      {"tabs make four arguments", exe(), "\t" + path + "\ta\tb\tc", false,
+       kArgumentMessage},
+      {"quotes are part of the argument", exe(), " \"" + path + "\"", false},
+      {"quotes join nothing: four arguments", exe(), " \"" + path + " a b c\"",
+       false, kArgumentMessage},
+      {"a quoted program name with a blank in it",
+       "\"" + WindowsPath(tmp_ / "my dir/tallymoor.exe") + "\"", " " + path,
+       true},
+      {"a program name without quotes", exe(), " " + path, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(fbb() + "/TETRIS.SC");
+    ProgramRun run =
+        RunBatch({"SET FBB=" + WindowsPath(fbb()), c.program + c.tail});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("", run.standard_output);
+    EXPECT_EQ(c.console, run.console);
+    Files expected;
+    if (c.filed) expected["TETRIS.SC"] = kReport;
+    EXPECT_EQ(expected, DirectoryFiles(fbb()));
+  }
+}
+
+TEST_F(WindowsProgram, AppelBatFilesAndPassesTheExitStatus) {
+  Files before = {{"TETRIS.SC", "OLD\r\n\x1a"}};
+  struct Case {
+    const char* why;
+    std::string report;
+    Files after;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"a report is filed",
+       kReport,
+       {{"TETRIS.SC", "OLD\r\n" + kReport}},
+       "status 0\r\n",
+       0},
+      {"a STOP line outside a report stops the run",
+       "STOP_HIGHSCORE\r\n" + kReport, before,
+       RuntimeErrorMessage(103, IoPlace::kCloseFileMode) + "status 103\r\n",
+       103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove_all(fbb());
+    std::filesystem::create_directory(fbb());
+    for (const auto& [name, bytes] : before)
+      WriteBytes(fbb() + "/" + name, bytes);
+    WriteBytes(report(), c.report);
+    ProgramRun run = RunBatch(
+        {"SET FBB=" + WindowsPath(fbb()), exe() + " " + WindowsPath(report()),
+         "ECHO status %ERRORLEVEL%", "EXIT /B %ERRORLEVEL%"});
+    EXPECT_EQ(c.status, run.exit_status);
+    EXPECT_EQ(c.output, run.standard_output);
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ(c.after, DirectoryFiles(fbb()));
+  }
+}
+
+// cmd keeps a name in the case it was set in, so "SET fbb=" is no FBB.
+TEST_F(WindowsProgram, FbbSetInSmallLettersIsNotFound) {
+  ProgramRun run = RunBatch(
+      {"SET fbb=" + WindowsPath(fbb()), exe() + " " + WindowsPath(report())});
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_TRUE(run.console.starts_with(
+      kBanner + "\xE2\x96\xA0 Error : kan FBB setting niet vinden.\r\n"))
+      << run.console;
+  EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
+}
+
+TEST_F(WindowsProgram, FbbOfOneBlankIsARelativeDirectory) {
+  std::filesystem::create_directory(tmp_ / " ");
+  ProgramRun run = RunProgram({report()}, {"FBB= "}, {}, tmp_.path());
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ((Files{{"TETRIS.SC", kReport}}), DirectoryFiles(tmp_ / " "));
+  EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
+}
+
+TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
+  // Byte 0xB9 is the superscript one in code page 1252, wine's ANSI code
+  // page for a run without a locale.
+  const std::string devices[] = {"NUL.SC",  "aux  ",    "COM1.TXT", "con",
+                                 "Lpt9",    "prn.a.b",  "nul...",   "COM1 .SC",
+                                 "com\xB9", "LPT\xB3.X"};
+  for (const std::string& name : devices) {
+    SCOPED_TRACE(name);
+    ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
+    EXPECT_EQ(5, run.exit_status);
+    EXPECT_EQ(RuntimeErrorMessage(5, IoPlace::kScoreNameIsDevice),
+              run.standard_output);
+    EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
+  }
+  // Names that only look like devices are files.
+  const std::string files[] = {"COM10.SC", "CONSOLE", "NULL.SC",
+                               "XNUL",     "LPT",     "AUX_1"};
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(fbb());
+    std::filesystem::create_directory(fbb());
+    std::string report_bytes =
+        "GO_HIGHSCORE : " + name + "\r\nSTOP_HIGHSCORE\r\n";
+    ProgramRun run = File(report_bytes);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ((Files{{name, report_bytes}}), DirectoryFiles(fbb()));
+  }
+}
+
+TEST_F(WindowsProgram, FifoAsScoreFileIsADevice) {
+  ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
+  ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ(RuntimeErrorMessage(5, IoPlace::kScoreFileIsDevice),
+            run.standard_output);
+}
+
+// The file system is case-blind: the file keeps the case it was created in,
+// and every later spelling reaches it.
+TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
+  const std::string report_bytes =
+      "GO_HIGHSCORE : Tetris.Sc\r\n1\r\nSTOP_HIGHSCORE\r\n"
+      "GO_HIGHSCORE : TETRIS.SC\r\n2\r\nSTOP_HIGHSCORE\r\n";
+  ASSERT_EQ(0, File(report_bytes).exit_status);
+  ASSERT_EQ(0, File("GO_HIGHSCORE : tetris.sc\r\n3\r\n").exit_status);
+  EXPECT_EQ((Files{{"Tetris.Sc",
+                    report_bytes + "GO_HIGHSCORE : tetris.sc\r\n3\r\n"}}),
+            DirectoryFiles(fbb()));
+}
+
+// Both programs, given the same FBB directory and report file, must leave
+// the same bytes: the DOS rules are the same code on both sides.
+TEST_F(WindowsProgram, LeavesTheSameScoreFilesAsTheLinuxProgram) {
+  const Files before = {
+      {"TAIL.SC", "OLD\r\n\x1a\x1a junk"},
+      {"FAR.SC", "A\x1a" + std::string(200, 'y')},
+      {"PLAIN.SC", "no line end"},
+  };
+  std::string report_bytes = "noise\r\n";
+  for (const char* name : {"TAIL.SC", "FAR.SC", "PLAIN.SC", "NEW.SC"}) {
+    report_bytes += std::string("GO_HIGHSCORE : ") + name + "\r\n" +
+                    std::string(300, 'z') + "\r\nlone\nLF\r\rCR\r\n" +
+                    std::string(127, 'w') + "\r\nSTOP_HIGHSCORE\r\n";
+  }
+  report_bytes +=
+      "GO_HIGHSCORE : NEW.SC\r\nlast\x1a"
+      "after\r\n";
+  WriteBytes(report(), report_bytes);
+  Files results[2];
+  const std::vector<std::string> programs[2] = {{TALLYMOOR_PROGRAM}, command_};
+  for (int i = 0; i < 2; ++i) {
+    std::filesystem::remove_all(fbb());
+    std::filesystem::create_directory(fbb());
+    for (const auto& [name, bytes] : before)
+      WriteBytes(fbb() + "/" + name, bytes);
+    std::vector<std::string> command = programs[i];
+    command.push_back(report());
+    ProgramRun run = RunCommand(command, {"FBB=" + fbb()});
+    EXPECT_EQ(0, run.exit_status) << programs[i].back();
+    results[i] = DirectoryFiles(fbb());
+  }
+  EXPECT_EQ(4u, results[0].size());
+  EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
+}  // namespace tallymoor
