@@ -11,3 +11,4 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
+scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
