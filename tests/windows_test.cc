@@ -198,6 +198,29 @@ TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
   }
 }
 
+// Where the two programs differ: Windows names cannot hold these bytes
+// (error 123, "invalid name", is 162), and Windows drops a final dot.
+TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
+  const std::string refused[] = {"A*B.SC",
+                                 "A?B",
+                                 "A\"B",
+                                 "A<B>",
+                                 "A|B",
+                                 "A\x01"
+                                 "B"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
+    EXPECT_EQ(162, run.exit_status);
+    EXPECT_EQ(RuntimeErrorMessage(162, IoPlace::kCreateFile),
+              run.standard_output);
+    EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
+  }
+  const std::string report_bytes = "GO_HIGHSCORE : TETRIS.\r\nx\r\n";
+  ASSERT_EQ(0, File(report_bytes).exit_status);
+  EXPECT_EQ((Files{{"TETRIS", report_bytes}}), DirectoryFiles(fbb()));
+}
+
 TEST_F(WindowsProgram, FifoAsScoreFileIsADevice) {
   ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
   ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
