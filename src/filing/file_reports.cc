@@ -17,17 +17,25 @@ namespace {
 constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
 constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
-// The path of the score file a name stands for. As on DOS, a name in other
-// case than an entry already in the directory names that entry.
-std::string ScoreFilePath(const Text255& name) {
+struct ScoreFileEntry {
+  std::string path;
+  bool exists = false;
+};
+
+// The score file a name stands for, and whether it exists. As on DOS, a name
+// in other case than an entry already in the directory names that entry;
+// the directory is only listed when the name as given finds nothing. The
+// open goes by this one search, so each report searches for its file once.
+ScoreFileEntry FindScoreFile(const Text255& name) {
   std::string file_name = FileSystemName(name);
   std::string dir_with_separator = FbbDir() + DirectorySeparator();
   std::string path = dir_with_separator + file_name;
-  if (file_name.empty() || FileExists(path)) return path;
+  if (FileExists(path)) return {path, true};
+  if (file_name.empty()) return {path, false};
   if (auto variant = CaseVariant(file_name, Files().ListDirectory(FbbDir()))) {
-    return dir_with_separator + *variant;
+    return {dir_with_separator + *variant, true};
   }
-  return path;
+  return {path, false};
 }
 
 void OpenScoreFile(LineFile& score_file, const Text255& name) {
@@ -38,11 +46,11 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   if (NamesReservedDevice(FileSystemName(name))) {
     IoStop(5, IoPlace::kScoreNameIsDevice);
   }
-  std::string path = ScoreFilePath(name);
-  if (FileExists(path)) {
-    OpenForAppend(score_file, path);
+  ScoreFileEntry entry = FindScoreFile(name);
+  if (entry.exists) {
+    OpenForAppend(score_file, entry.path);
   } else {
-    CreateFile(score_file, path);
+    CreateFile(score_file, entry.path);
   }
   if (IsDevice(score_file)) {
     CloseFile(score_file);
