@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -127,6 +128,9 @@ Outcome FileInChild(const std::string& report_path, const std::string& fbb,
   if (child == 0) {
     close(out[0]);
     dup2(out[1], STDOUT_FILENO);
+    // The child ends with the run: the test process's own exit handlers (a
+    // sanitizer build's leak check among them) are not its business.
+    on_exit([](int status, void*) { _exit(status); }, nullptr);
     UseFiles(&files);
     EndRun(RunEntry({report_path}, {"FBB=" + fbb}));
   }

@@ -24,8 +24,13 @@ struct Measured {
 Measured FileMeasured(const TempDir& root, const std::string& report_path) {
   std::string peak_path = root / "peak";
   Measured measured;
-  measured.run = RunProgram({report_path}, {"FBB=" + root.path()},
-                            {TALLYMOOR_PEAK_MEMORY, peak_path});
+  // A sanitizer build holds on to freed memory for a while to catch late
+  // uses; that memory is not the program's, so it is not held here. Other
+  // builds ignore the setting.
+  measured.run =
+      RunProgram({report_path},
+                 {"FBB=" + root.path(), "ASAN_OPTIONS=quarantine_size_mb=0"},
+                 {TALLYMOOR_PEAK_MEMORY, peak_path});
   std::FILE* in = std::fopen(peak_path.c_str(), "r");
   if (in != nullptr) {
     if (std::fscanf(in, "%ld", &measured.peak_kib) != 1) measured.peak_kib = 0;
