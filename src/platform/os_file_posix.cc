@@ -61,6 +61,9 @@ class PosixFiles final : public OsFiles {
     int error = errno;
     // As on DOS: a missing file is error 2, a missing directory on its way 3.
     if (error == ENOENT && DirectoryOfPathMissing(path)) return {-1, 3};
+    // An open refused with ENXIO names a socket or a device special file:
+    // a device, not a file, so access is denied as for any other device.
+    if (error == ENXIO) return {-1, 5};
     return {-1, DosErrorNumber(error, OsActivity::kOther)};
   }
 
