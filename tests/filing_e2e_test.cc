@@ -207,7 +207,13 @@ TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
             DirectoryFiles(fbb()));
 }
 
-TEST_F(ProgramFiling, PicksTheExactNameElseTheFirstCaseVariant) {
+// Names that differ only in case stand side by side only in a case-blind
+// program on a case-sensitive file system; on Windows each name already
+// reaches the one file there is (and under wine, whichever its directory
+// scan meets first).
+using PosixProgramNames = ProgramFiling;
+
+TEST_F(PosixProgramNames, PicksTheExactNameElseTheFirstCaseVariant) {
   const FileMap variants = {
       {"Tetris.sc", "1\r\n"}, {"TETRIS.SC", "2\r\n"}, {"tetris.SC", "3\r\n"}};
   struct {
