@@ -207,10 +207,9 @@ TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
             DirectoryFiles(fbb()));
 }
 
-// Names that differ only in case stand side by side only in a case-blind
-// program on a case-sensitive file system; on Windows each name already
-// reaches the one file there is (and under wine, whichever its directory
-// scan meets first).
+// Names that differ only in case can stand side by side only on a
+// case-sensitive file system. On Windows each spelling reaches the one file
+// there is; under wine, whichever its directory scan meets first.
 using PosixProgramNames = ProgramFiling;
 
 TEST_F(PosixProgramNames, PicksTheExactNameElseTheFirstCaseVariant) {
