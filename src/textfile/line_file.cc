@@ -36,6 +36,12 @@ bool Fill(LineFile& file, IoPlace place) {
   return got.count > 0;
 }
 
+// The first `c` in [from, to), or `to`.
+const char* FirstOf(const char* from, const char* to, char c) {
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
+  return found != nullptr ? static_cast<const char*>(found) : to;
+}
+
 void Flush(LineFile& file, IoPlace place) {
   if (file.end == 0) return;
   OsMoved put = Files().Write(file.handle, file.buffer.data(), file.end);
@@ -147,18 +153,24 @@ Text255 ReadLine(LineFile& file) {
   if (file.mode != LineFileMode::kReading) IoStop(104, IoPlace::kReadLineMode);
   Text255 line;
   while (Fill(file, IoPlace::kReadLineRead)) {
-    char c = file.buffer[file.position];
-    if (c == kCtrlZ) break;  // never consumed: the text ends here
+    // The characters up to the next CR or Ctrl-Z in the buffer are taken
+    // as one run; what does not fit in the line is passed over.
+    const char* run = file.buffer.data() + file.position;
+    const char* buffer_end = file.buffer.data() + file.end;
+    const char* stop = FirstOf(run, buffer_end, kCr);
+    stop = FirstOf(run, stop, kCtrlZ);
+    std::size_t taken = static_cast<std::size_t>(stop - run);
+    line.Append(std::string_view(run, taken));
+    file.position += taken;
+    if (stop == buffer_end) continue;
+    if (*stop == kCtrlZ) break;  // never consumed: the text ends here
     ++file.position;
-    if (c == kCr) {
-      // The LF may be the first byte of the next buffer load.
-      if (Fill(file, IoPlace::kReadLineRead) &&
-          file.buffer[file.position] == kLf) {
-        ++file.position;
-      }
-      break;
+    // The LF may be the first byte of the next buffer load.
+    if (Fill(file, IoPlace::kReadLineRead) &&
+        file.buffer[file.position] == kLf) {
+      ++file.position;
     }
-    line.Append(c);
+    break;
   }
   return line;
 }

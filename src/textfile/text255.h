@@ -2,9 +2,11 @@
 #ifndef TALLYMOOR_TEXTFILE_TEXT255_H_
 #define TALLYMOOR_TEXTFILE_TEXT255_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tallymoor {
@@ -26,10 +28,11 @@ class Text255 {
     if (!Full()) chars_[size_++] = c;
   }
   void Append(std::string_view text) {
-    for (char c : text) {
-      if (Full()) break;
-      chars_[size_++] = c;
-    }
+    // One copy of what fits: stored a byte at a time, each byte could alias
+    // size_, so the compiler would reload and store it for every byte.
+    std::size_t take = std::min(text.size(), kCapacity - size_);
+    std::memcpy(chars_.data() + size_, text.data(), take);
+    size_ = static_cast<std::uint8_t>(size_ + take);
   }
 
   friend bool operator==(const Text255& a, const Text255& b) {
