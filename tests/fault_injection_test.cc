@@ -321,9 +321,15 @@ TEST_P(FaultInjection, LeavesOnlyWholeReports) {
   RecordProperty("faults", static_cast<int>(totals.faults));
 }
 
+std::string ScenarioName(const testing::TestParamInfo<Scenario (*)()>& info) {
+  const char* const kNames[] = {"OneReport", "SeveralFiles", "TrailingCtrlZ"};
+  return kNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, FaultInjection,
                          testing::Values(&OneReport, &SeveralFiles,
-                                         &TrailingCtrlZ));
+                                         &TrailingCtrlZ),
+                         ScenarioName);
 
 }  // namespace
 }  // namespace tallymoor
