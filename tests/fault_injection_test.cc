@@ -310,7 +310,12 @@ TEST_P(FaultInjection, LeavesOnlyWholeReports) {
   Totals totals;
   for (Fault fault : kAllFaults) {
     for (bool persistent : {false, true}) {
+      std::size_t runs_before = totals.runs;
       Sweep(s, fault, persistent, totals);
+      std::size_t runs = totals.runs - runs_before;
+      std::printf("[ faults   ] %s, %s %s: %zu runs, k = 1 to %zu faulted\n",
+                  s.name, FaultName(fault),
+                  persistent ? "from k on" : "at k alone", runs, runs - 1);
     }
   }
   std::printf(
