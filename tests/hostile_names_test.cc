@@ -142,6 +142,14 @@ const HostileCase kCases[] = {
      [](const std::string& fbb) { Link("/dev/null", fbb + "/NULL.SC"); },
      5,
      {}},
+    {"a link to a FIFO outside is refused without blocking",
+     "PIPE.SC",
+     [](const std::string& fbb) {
+       ASSERT_EQ(0, mkfifo((fbb + "/../outside/pipe").c_str(), 0666));
+       Link("../outside/pipe", fbb + "/PIPE.SC");
+     },
+     5,
+     {}},
     {"a socket is no file: access denied",
      "SOCK.SC",
      [](const std::string& fbb) { BindSocket(fbb + "/SOCK.SC"); },

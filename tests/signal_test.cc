@@ -2,6 +2,7 @@
 // the run still files every report whole, and then ends as a user break.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,38 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
   std::string score = ReadBytes(score_path);
   EXPECT_EQ(filed.size(), score.size());
   EXPECT_TRUE(score == filed) << "a report was torn or lost";
+}
+
+// A run waiting for another run's lock on a score file is not cut short by
+// a termination request either: once the lock is free it files on.
+TEST(TerminationRequest, RunWaitingForALockFilesOnceItIsFree) {
+  TempDir root;
+  std::string score_path = root / "SCORES.SC";
+  WriteBytes(score_path, "old\r\n");
+  std::string report =
+      "GO_HIGHSCORE : SCORES.SC\r\nscore 7\r\nSTOP_HIGHSCORE\r\n";
+  WriteBytes(root / "report.txt", report);
+  int held = open(score_path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+
+  pid_t child = StartProgram(root / "report.txt", root.path(), root / "out",
+                             root / "err");
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(child, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(0, waitpid(child, &status, WNOHANG)) << "did not wait for the lock";
+  EXPECT_EQ("old\r\n", ReadBytes(score_path));
+  close(held);
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(255, WEXITSTATUS(status));
+  EXPECT_EQ("", ReadBytes(root / "out"));
+  EXPECT_EQ("^C\r\n", ReadBytes(root / "err"));
+  EXPECT_EQ("old\r\n" + report, ReadBytes(score_path));
 }
 
 }  // namespace
