@@ -8,10 +8,12 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The program's command is split at blanks by the tests.
-if [[ "$root" == *[[:space:]]* ]]; then
-  echo "test-windows.sh: the checkout's path must not hold blanks: $root" >&2
-  exit 1
-fi
+for path in "$root" "${TMPDIR:-/tmp}"; do
+  if [[ "$path" == *[[:space:]]* ]]; then
+    echo "test-windows.sh: this path must not hold blanks: $path" >&2
+    exit 1
+  fi
+done
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -26,6 +28,7 @@ cmake --build build-wintest -j "$jobs" --target tallymoor_tests
 export WINEPREFIX="$root/build-windows/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export TMPDIR="${TMPDIR:-/tmp}"
 # A persistent wine server spares every test its start-up (it fails only
 # when one already serves this prefix). The first start sets the prefix up,
 # which is slow; do it once, here.
@@ -34,9 +37,11 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 
 # The tests start the program with exactly the environment a case gives
-# it, so wine's own settings travel in the command.
-export TALLYMOOR_COMMAND="env WINEPREFIX=$WINEPREFIX WINEDEBUG=$WINEDEBUG \
-WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine $root/build-windows/tallymoor.exe"
+# it, so wine's own settings travel in the command. TMPDIR too: wine finds
+# its server under it, and a client that looks elsewhere starts its own.
+export TALLYMOOR_COMMAND="env TMPDIR=$TMPDIR WINEPREFIX=$WINEPREFIX \
+WINEDEBUG=$WINEDEBUG WINEDLLOVERRIDES=$WINEDLLOVERRIDES \
+wine $root/build-windows/tallymoor.exe"
 # Further arguments go to the test binary (a later --gtest_filter wins).
 build-wintest/tests/tallymoor_tests \
   --gtest_filter='Program*:WindowsProgram*' --gtest_brief=1 "$@"
