@@ -60,6 +60,14 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
 
 void CloseScoreFile(LineFile& score_file) { CloseFile(score_file); }
 
+// The line as the marker tests see it: upper-cased. Both marker words hold
+// an underscore, which upper-casing leaves as it is, so a line without one
+// (most lines are) holds neither, and its copy would be wasted.
+Text255 MarkerTestForm(const Text255& line) {
+  if (line.View().find('_') == std::string_view::npos) return Text255();
+  return UpperCased(line);
+}
+
 bool Holds(const Text255& upper_line, std::string_view marker) {
   return upper_line.View().find(marker) != std::string_view::npos;
 }
@@ -74,7 +82,7 @@ void FileReports(std::string_view report_path) {
   OpenForReading(report_file, report_path);
   while (!AtEnd(report_file)) {
     Text255 line = ReadLine(report_file);
-    Text255 upper = UpperCased(line);
+    Text255 upper = MarkerTestForm(line);
     if (Holds(upper, kGoMarker)) {
       copying = true;
       OpenScoreFile(score_file, ScoreFileName(line));
