@@ -42,25 +42,29 @@ static int Peek(void) {
   return (unsigned char)report_buffer[report_position];
 }
 
-/* One line as tallymoor reads it, and its upper-cased copy; -1 at the end
-   of the text. The buffer is scanned in runs rather than byte by byte. */
-static int ReadLine(char* line, char* upper) {
+/* The first `c` in [from, to), or `to`. */
+static const char* FirstOf(const char* from, const char* to, char c) {
+  const char* found = memchr(from, c, (size_t)(to - from));
+  return found != NULL ? found : to;
+}
+
+/* One line as tallymoor reads it; -1 at the end of the text. The buffer is
+   searched with memchr, not byte by byte. */
+static int ReadLine(char* line) {
   int c = Peek();
   if (c < 0 || c == kCtrlZ) return -1;
   int length = 0;
   while (Peek() >= 0) {
     const char* run = report_buffer + report_position;
-    size_t count = report_end - report_position;
-    size_t i = 0;
-    while (i < count && run[i] != kCr && run[i] != kCtrlZ) ++i;
-    for (size_t k = 0; k < i && length < kLineMax; ++k, ++length) {
-      char b = run[k];
-      line[length] = b;
-      upper[length] = b >= 'a' && b <= 'z' ? (char)(b - 'a' + 'A') : b;
-    }
-    report_position += i;
-    if (i == count) continue;
-    if (run[i] == kCr) {
+    const char* end = report_buffer + report_end;
+    const char* stop = FirstOf(run, FirstOf(run, end, kCr), kCtrlZ);
+    size_t taken = (size_t)(stop - run);
+    size_t room = (size_t)(kLineMax - length);
+    memcpy(line + length, run, taken < room ? taken : room);
+    length += (int)(taken < room ? taken : room);
+    report_position += taken;
+    if (stop == end) continue;
+    if (*stop == kCr) {
       ++report_position;
       if (Peek() == kLf) ++report_position;
     }
@@ -103,7 +107,10 @@ static void OpenScore(const char* directory, const char* line, int length) {
   if (name_length > 9) name_length = 9;
   while (name_length > 0 && line[15 + name_length - 1] == ' ') --name_length;
   snprintf(path, sizeof path, "%s/%.*s", directory, name_length, line + 15);
-  score_fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  /* Opening with O_CREAT costs more even when the file exists, so it is
+     only asked for when the plain open finds nothing. */
+  score_fd = open(path, O_RDWR | O_CLOEXEC);
+  if (score_fd < 0) score_fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (score_fd < 0) Fail(path);
   if (flock(score_fd, LOCK_EX) != 0) Fail("flock");
   struct stat st;
@@ -146,8 +153,16 @@ int main(int argc, char** argv) {
   char upper[kLineMax];
   int copying = 0;
   int length;
-  while ((length = ReadLine(line, upper)) >= 0) {
-    if (Holds(upper, length, "GO")) {
+  while ((length = ReadLine(line)) >= 0) {
+    /* Both markers hold "_": other lines need no upper-cased copy. */
+    int marked = memchr(line, '_', (size_t)length) != NULL;
+    if (marked) {
+      for (int i = 0; i < length; ++i) {
+        char c = line[i];
+        upper[i] = c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+      }
+    }
+    if (marked && Holds(upper, length, "GO")) {
       copying = 1;
       OpenScore(argv[2], line, length);
     }
@@ -156,7 +171,7 @@ int main(int argc, char** argv) {
       line[length + 1] = kLf;
       Put(line, (size_t)length + 2);
     }
-    if (Holds(upper, length, "STOP")) {
+    if (marked && Holds(upper, length, "STOP")) {
       copying = 0;
       CloseScore();
     }
