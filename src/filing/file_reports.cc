@@ -17,25 +17,24 @@ namespace {
 constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
 constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
-struct ScoreFileEntry {
-  std::string path;
-  bool exists = false;
-};
-
-// The score file a name stands for, and whether it exists. As on DOS, a name
-// in other case than an entry already in the directory names that entry;
-// the directory is only listed when the name as given finds nothing. The
-// open goes by this one search, so each report searches for its file once.
-ScoreFileEntry FindScoreFile(const Text255& name) {
+// Opens the score file a name stands for. As on DOS, a name in other case
+// than an entry already in the directory names that entry; the directory is
+// only listed when the name as given finds nothing. The open comes first,
+// and the search after it only when it fails: most reports go to a file
+// that exists, and its open tells that without a search.
+void OpenNamedFile(LineFile& score_file, const Text255& name) {
   std::string file_name = FileSystemName(name);
   std::string dir_with_separator = FbbDir() + DirectorySeparator();
   std::string path = dir_with_separator + file_name;
-  if (FileExists(path)) return {path, true};
-  if (file_name.empty()) return {path, false};
-  if (auto variant = CaseVariant(file_name, Files().ListDirectory(FbbDir()))) {
-    return {dir_with_separator + *variant, true};
+  if (OpenForAppendIfExists(score_file, path)) return;
+  if (!file_name.empty()) {
+    if (auto variant =
+            CaseVariant(file_name, Files().ListDirectory(FbbDir()))) {
+      OpenForAppend(score_file, dir_with_separator + *variant);
+      return;
+    }
   }
-  return {path, false};
+  CreateFile(score_file, path);
 }
 
 void OpenScoreFile(LineFile& score_file, const Text255& name) {
@@ -46,12 +45,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   if (NamesReservedDevice(FileSystemName(name))) {
     IoStop(5, IoPlace::kScoreNameIsDevice);
   }
-  ScoreFileEntry entry = FindScoreFile(name);
-  if (entry.exists) {
-    OpenForAppend(score_file, entry.path);
-  } else {
-    CreateFile(score_file, entry.path);
-  }
+  OpenNamedFile(score_file, name);
   if (IsDevice(score_file)) {
     CloseFile(score_file);
     IoStop(5, IoPlace::kScoreFileIsDevice);

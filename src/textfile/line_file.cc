@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "textfile/file_exists.h"
 #include "textfile/io_stop.h"
 
 namespace tallymoor {
@@ -28,11 +30,14 @@ void CloseIfOpen(LineFile& file) {
 // Makes the next byte available; false at the end of the file.
 bool Fill(LineFile& file, IoPlace place) {
   if (file.position < file.end) return true;
-  OsMoved got =
-      Files().Read(file.handle, file.buffer.data(), file.buffer.size());
+  file.position = file.end = 0;
+  if (file.unread == 0) return false;
+  std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(file.buffer.size(), file.unread));
+  OsMoved got = Files().Read(file.handle, file.buffer.data(), want);
   if (got.error != 0) IoStop(got.error, place);
-  file.position = 0;
   file.end = got.count;
+  file.unread -= got.count;
   return got.count > 0;
 }
 
@@ -93,15 +98,22 @@ void PositionAtTextEnd(LineFile& file) {
   file.kept_length = text_end;
 }
 
-void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
-                    IoPlace place) {
+// The open of a file for writing: 0, or the system's error number with the
+// file left closed.
+int OpenHandleForWriting(LineFile& file, std::string_view path,
+                         OsOpenMode mode) {
   CloseIfOpen(file);
   file.path = BoundPath(path);
   OsOpened opened = Files().Open(file.path, mode);
-  if (opened.error != 0) IoStop(opened.error, place);
+  if (opened.error != 0) return opened.error;
   file.handle = opened.handle;
   file.mode = LineFileMode::kWriting;
   file.position = file.end = 0;
+  return 0;
+}
+
+// What follows the open of a file for writing.
+void SetUpForWriting(LineFile& file) {
   file.device = Files().IsDevice(file.handle);
   if (file.device) return;
   // The lock is held until the file is closed, so the text end found below
@@ -110,6 +122,13 @@ void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
   if (error != 0) IoStop(error, IoPlace::kLockForWriting);
   PositionAtTextEnd(file);
   WritingFiles().push_back(&file);
+}
+
+void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
+                    IoPlace place) {
+  int error = OpenHandleForWriting(file, path, mode);
+  if (error != 0) IoStop(error, place);
+  SetUpForWriting(file);
 }
 
 }  // namespace
@@ -133,6 +152,12 @@ void OpenForReading(LineFile& file, std::string_view path) {
   file.mode = LineFileMode::kReading;
   file.device = false;
   file.position = file.end = 0;
+  file.unread = std::numeric_limits<std::uint64_t>::max();
+  if (!Files().IsDevice(file.handle)) {
+    OsSize size = Files().Size(file.handle);
+    if (size.error != 0) IoStop(size.error, IoPlace::kReadingLength);
+    file.unread = size.size;
+  }
 }
 
 void CreateFile(LineFile& file, std::string_view path) {
@@ -141,6 +166,20 @@ void CreateFile(LineFile& file, std::string_view path) {
 
 void OpenForAppend(LineFile& file, std::string_view path) {
   OpenForWriting(file, path, OsOpenMode::kReadWrite, IoPlace::kOpenForAppend);
+}
+
+bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
+  int error = OpenHandleForWriting(file, path, OsOpenMode::kReadWrite);
+  if (error != 0) {
+    // Only "file not found" and "path not found" leave it open whether the
+    // path names an entry (a dangling link does, too), and then the search
+    // decides, as it did before the open. Any other failure ends the run
+    // here, so that no failed operation is ever tried again.
+    if ((error == 2 || error == 3) && !FileExists(path)) return false;
+    IoStop(error, IoPlace::kOpenForAppend);
+  }
+  SetUpForWriting(file);
+  return true;
 }
 
 bool AtEnd(LineFile& file) {

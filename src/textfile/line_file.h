@@ -39,6 +39,11 @@ struct LineFile {
   /// For a disk file open for writing: its length when it was opened, after
   /// the cut at a trailing Ctrl-Z. A stopped run cuts it back to this.
   std::uint64_t kept_length = 0;
+  /// For a file open for reading: the bytes of its length at the open not
+  /// read yet; a FIFO or device, which has no length, is read to its end.
+  /// Text added to the file during the run is never read, so a report that
+  /// names its own report file as score file is filed once, not forever.
+  std::uint64_t unread = 0;
 };
 
 /// The path a file is bound to: `path` up to its first NUL byte.
@@ -55,6 +60,12 @@ void CreateFile(LineFile& file, std::string_view path);
 /// 128 bytes is cut off together with all that follows it. Stops with the
 /// system's error number.
 void OpenForAppend(LineFile& file, std::string_view path);
+
+/// OpenForAppend for a path that may name nothing: false, with the file
+/// closed, when the open finds no file (error 2 or 3) and `FileExists` is
+/// false for the path; true once the file is open. Stops as OpenForAppend
+/// does otherwise. Saves the search before the open when the file is there.
+bool OpenForAppendIfExists(LineFile& file, std::string_view path);
 
 /// True when no character is left or the next one is Ctrl-Z. Consumes
 /// nothing. Stops with 104 unless the file is open for reading.
