@@ -27,6 +27,7 @@ enum class IoPlace : std::uint32_t {
   kCloseFileMode = 0x0001'00D0,
   kCloseFileWrite = 0x0001'00E0,
   kCloseFileHandle = 0x0001'00F0,
+  kReadingLength = 0x0001'0100,
   kScoreNameRefused = 0x0002'0010,
   kScoreFileIsDevice = 0x0002'0020,
   kScoreNameIsDevice = 0x0002'0030,
@@ -42,6 +43,7 @@ inline constexpr IoPlace kAllIoPlaces[] = {
     IoPlace::kCloseFileMode,     IoPlace::kCloseFileWrite,
     IoPlace::kCloseFileHandle,   IoPlace::kScoreNameRefused,
     IoPlace::kScoreFileIsDevice, IoPlace::kScoreNameIsDevice,
+    IoPlace::kReadingLength,
 };
 
 /// "Runtime error NNN at SSSS:OOOO." and CR LF, for error `number` at `place`.
