@@ -150,6 +150,54 @@ TEST_F(WindowsProgram, AppelBatFilesAndPassesTheExitStatus) {
   }
 }
 
+// The text a terminal received, without the cursor switches wine's console
+// adds around each write, and with the terminal's own CR before each LF
+// taken out again.
+std::string ScreenText(std::string bytes) {
+  for (std::string_view noise : {"\x1b[?25l", "\x1b[?25h", "\r\r\n"}) {
+    std::string plain = noise == "\r\r\n" ? "\r\n" : "";
+    for (std::size_t at = bytes.find(noise); at != std::string::npos;
+         at = bytes.find(noise, at)) {
+      bytes.replace(at, noise.size(), plain);
+    }
+  }
+  return bytes;
+}
+
+// With a terminal as its console, wine gives the program a console: the
+// messages reach it through CONOUT$, and neither standard output nor
+// standard error sees them, also when standard output is redirected.
+TEST_F(WindowsProgram, MessagesGoToTheConsoleNotToTheStreams) {
+  std::string program;
+  for (const std::string& word : command_) program += word + " ";
+  const std::string out = tmp_ / "out", err = tmp_ / "err";
+  struct Case {
+    const char* why;
+    std::string redirect;
+    bool on_screen;  // wine's console shows text only while stdout is a tty
+  } cases[] = {
+      {"standard error redirected", " 2>" + err, true},
+      {"standard output redirected too", " >" + out + " 2>" + err, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteBytes(out, "");
+    // script runs the command on a new terminal and copies what the
+    // terminal shows to its own standard output. wine's console writes the
+    // square in the terminal's character set, here UTF-8.
+    ProgramRun run =
+        RunCommand({"script", "-qec", program + c.redirect, "/dev/null"},
+                   {"FBB=" + fbb(), "LANG=C.UTF-8"});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ(c.on_screen,
+              ScreenText(run.standard_output).find(kArgumentMessage) !=
+                  std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ("", ReadBytes(out));
+    EXPECT_EQ("", ReadBytes(err));
+  }
+}
+
 // cmd keeps a name in the case it was set in, so "SET fbb=" is no FBB.
 TEST_F(WindowsProgram, FbbSetInSmallLettersIsNotFound) {
   ProgramRun run = RunBatch(
