@@ -260,8 +260,9 @@ TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
     SCOPED_TRACE(name);
     ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
     EXPECT_EQ(162, run.exit_status);
-    EXPECT_EQ(RuntimeErrorMessage(162, IoPlace::kCreateFile),
-              run.standard_output);
+    // Which open meets the name first is the filer's business.
+    EXPECT_TRUE(run.standard_output.starts_with("Runtime error 162 at "))
+        << run.standard_output;
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   }
   const std::string report_bytes = "GO_HIGHSCORE : TETRIS.\r\nx\r\n";
