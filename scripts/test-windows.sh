@@ -36,6 +36,10 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 
+# The platform layer's own tests, an .exe of their own.
+wine build-windows/tests/win32/tallymoor_win32_tests.exe --gtest_brief=1 \
+  </dev/null
+
 # The tests start the program with exactly the environment a case gives
 # it, so wine's own settings travel in the command. TMPDIR too: wine finds
 # its server under it, and a client that looks elsewhere starts its own.

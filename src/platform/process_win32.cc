@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/command_text.h"
 #include "platform/process.h"
 
 namespace tallymoor {
@@ -34,8 +35,6 @@ BOOL WINAPI NoteUserBreak(DWORD event) {
       return FALSE;
   }
 }
-
-bool Separates(char byte) { return static_cast<unsigned char>(byte) <= 32; }
 
 // Writes everything or gives up quietly: neither message has anywhere else
 // to go when its stream is closed or full.
@@ -82,32 +81,9 @@ bool WriteToConsole(HANDLE console, std::wstring_view text) {
 }  // namespace
 
 // Windows hands a program one command text, not an argument vector, so it
-// is split here as DOS splits it: after the program's own name, a run of
-// bytes above 32 is an argument and quotes are ordinary bytes.
+// is split here as DOS splits it.
 std::vector<std::string> CommandArguments(int, char**) {
-  std::string_view text = GetCommandLineA();
-  // The name as Windows writes it: in quotes up to the closing one, else up
-  // to the first separator.
-  std::size_t after_name;
-  if (!text.empty() && text.front() == '"') {
-    std::size_t closing = text.find('"', 1);
-    after_name = closing == std::string_view::npos ? text.size() : closing + 1;
-  } else {
-    after_name = 0;
-    while (after_name < text.size() && !Separates(text[after_name])) {
-      ++after_name;
-    }
-  }
-  text.remove_prefix(after_name);
-  std::vector<std::string> arguments;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && Separates(text[at])) ++at;
-    std::size_t start = at;
-    while (at < text.size() && !Separates(text[at])) ++at;
-    if (at > start) arguments.emplace_back(text.substr(start, at - start));
-  }
-  return arguments;
+  return SplitCommandText(GetCommandLineA());
 }
 
 // The block keeps each name in the case it was set in, so FBB=... and

@@ -1,0 +1,178 @@
+// platform_win32_test.cc: the Windows platform layer on its own: its error
+// numbers, its device names, and its file operations in a temporary folder.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/os_file.h"
+
+namespace tallymoor {
+namespace {
+
+TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
+  struct {
+    int windows_error;
+    int dos_number;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, 2},
+      {ERROR_PATH_NOT_FOUND, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, 4},
+      {ERROR_ACCESS_DENIED, 5},
+      {ERROR_INVALID_HANDLE, 6},
+      {ERROR_SHARING_VIOLATION, 32},
+      {ERROR_LOCK_VIOLATION, 33},
+      {88, 88},
+      {ERROR_WRITE_PROTECT, 150},
+      {ERROR_BAD_UNIT, 151},
+      {ERROR_NOT_READY, 152},
+      {ERROR_CRC, 154},
+      {ERROR_WRITE_FAULT, 160},
+      {ERROR_READ_FAULT, 161},
+      {ERROR_GEN_FAILURE, 162},
+      {ERROR_HANDLE_DISK_FULL, 101},
+      {ERROR_DISK_FULL, 101},
+      {89, 162},
+      {ERROR_INVALID_NAME, 162},
+      {ERROR_FILENAME_EXCED_RANGE, 162},
+      {0, 162},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows_error);
+    for (OsActivity activity :
+         {OsActivity::kReading, OsActivity::kWriting, OsActivity::kOther}) {
+      EXPECT_EQ(c.dos_number, DosErrorNumber(c.windows_error, activity));
+    }
+  }
+}
+
+TEST(Win32DeviceName, KnowsTheReservedNamesInEveryForm) {
+  // 0xB9, 0xB2 and 0xB3 are the superscripts in code page 1252.
+  const bool superscripts = GetACP() == 1252;
+  const char* devices[] = {
+      "CON",      "prn",  "Aux",     "NUL.SC",   "nul...",          "aux  ",
+      "COM1.TXT", "com9", "LPT1 .x", "lpt5.a.b", "C:\\FBB\\NUL.SC", "dir/con"};
+  for (const char* name : devices) {
+    EXPECT_TRUE(NamesReservedDevice(name)) << name;
+  }
+  for (const char* name : {"COM\xB9", "lpt\xB2.sc", "LPT\xB3"}) {
+    EXPECT_EQ(superscripts, NamesReservedDevice(name)) << name;
+  }
+  const char* files[] = {"",      "CONSOLE", "NULL.SC", "XNUL",
+                         "COM",   "COM10",   "LPT1X",   " NUL",
+                         "AUX_1", "COM\xB4", "N.UL",    "NUL\\x"};
+  for (const char* name : files) {
+    EXPECT_FALSE(NamesReservedDevice(name)) << name;
+  }
+}
+
+class Win32Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    dir_ = std::string(temp) + "tallymoor-win32-" +
+           std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    for (const std::string& name : SystemFiles().ListDirectory(dir_)) {
+      DeleteFileA((dir_ + "\\" + name).c_str());
+    }
+    RemoveDirectoryA(dir_.c_str());
+  }
+  std::string Path(const char* name) const { return dir_ + "\\" + name; }
+
+  OsHandle OpenOrFail(const std::string& path, OsOpenMode mode) {
+    OsOpened opened = SystemFiles().Open(path, mode);
+    EXPECT_EQ(0, opened.error) << path;
+    return opened.handle;
+  }
+
+  std::string ReadAll(const std::string& path) {
+    OsHandle handle = OpenOrFail(path, OsOpenMode::kRead);
+    std::string bytes;
+    char chunk[64];
+    for (OsMoved got;
+         (got = SystemFiles().Read(handle, chunk, sizeof chunk)).count > 0;) {
+      bytes.append(chunk, got.count);
+    }
+    SystemFiles().Close(handle);
+    return bytes;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
+  OsFiles& files = SystemFiles();
+  OsHandle handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);
+  ASSERT_EQ(6u, files.Write(handle, "ABCDEF", 6).count);
+  ASSERT_EQ(0, files.Close(handle));
+
+  handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);
+  EXPECT_EQ(6u, files.Size(handle).size);
+  char tail[8] = {};
+  OsMoved got = files.ReadAt(handle, 2, tail, sizeof tail);
+  EXPECT_EQ(0, got.error);
+  EXPECT_EQ("CDEF", std::string(tail, got.count));
+  EXPECT_EQ(0u, files.ReadAt(handle, 9, tail, sizeof tail).count);
+  ASSERT_EQ(0, files.Seek(handle, 1));
+  ASSERT_EQ(0, files.Truncate(handle, 3));
+  EXPECT_EQ(3u, files.Size(handle).size);
+  ASSERT_EQ(1u, files.Write(handle, "x", 1).count);  // still at offset 1
+  EXPECT_FALSE(files.IsDevice(handle));
+  ASSERT_EQ(0, files.Lock(handle));
+  ASSERT_EQ(0, files.Close(handle));
+  EXPECT_EQ("AxC", ReadAll(Path("A.SC")));
+}
+
+TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
+  OsFiles& files = SystemFiles();
+  ASSERT_TRUE(CreateDirectoryA(Path("SUB").c_str(), nullptr));
+  files.Close(OpenOrFail(Path("B.SC"), OsOpenMode::kCreate));
+  EXPECT_TRUE(files.Exists(Path("SUB")));
+  EXPECT_TRUE(files.Exists(Path("b.sc")));   // case-blind
+  EXPECT_FALSE(files.Exists(Path("*.SC")));  // no wildcards
+  EXPECT_FALSE(files.Exists(Path("C.SC")));
+  std::vector<std::string> names = files.ListDirectory(dir_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"B.SC", "SUB"}), names);
+  EXPECT_EQ(names, [&] {
+    std::vector<std::string> again = files.ListDirectory(dir_ + "\\");
+    std::sort(again.begin(), again.end());
+    return again;
+  }());
+  RemoveDirectoryA(Path("SUB").c_str());
+}
+
+TEST_F(Win32Files, FailedOpensGiveTheirDosNumber) {
+  struct {
+    std::string path;
+    OsOpenMode mode;
+    int error;
+  } cases[] = {
+      {Path("MISSING.SC"), OsOpenMode::kReadWrite, 2},
+      {Path("NOWHERE\\A.SC"), OsOpenMode::kCreate, 3},
+      {dir_, OsOpenMode::kRead, 5},
+      {Path("A*B"), OsOpenMode::kCreate, 162},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    OsOpened opened = SystemFiles().Open(c.path, c.mode);
+    EXPECT_EQ(c.error, opened.error);
+  }
+}
+
+TEST(Win32Device, NulIsADevice) {
+  OsOpened opened = SystemFiles().Open("NUL", OsOpenMode::kReadWrite);
+  ASSERT_EQ(0, opened.error);
+  EXPECT_TRUE(SystemFiles().IsDevice(opened.handle));
+  EXPECT_EQ(3u, SystemFiles().Write(opened.handle, "abc", 3).count);
+  SystemFiles().Close(opened.handle);
+}
+
+}  // namespace
+}  // namespace tallymoor
