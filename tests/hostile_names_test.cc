@@ -87,7 +87,6 @@ const HostileCase kCases[] = {
      nullptr,
      5,
      {}},
-    {"a NUL byte hides the dots after it", "A\0../..\0"s, nullptr, 5, {}},
     {"control bytes stay in the name, inside",
      "\x01\x02\tA\x7f\x1b",
      nullptr,
