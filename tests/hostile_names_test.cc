@@ -21,7 +21,6 @@ namespace tallymoor {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 // Every entry under `root`, links not followed: relative path to its kind
 // and content.
