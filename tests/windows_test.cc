@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.h"
@@ -289,6 +291,47 @@ TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
   EXPECT_EQ((Files{{"Tetris.Sc",
                     report_bytes + "GO_HIGHSCORE : tetris.sc\r\n3\r\n"}}),
             DirectoryFiles(fbb()));
+}
+
+// Two runs filing to one score file at once: each report is written under
+// the file's lock, so none is lost or torn, though the runs interleave.
+// Without write sharing the second open would fail with 32 instead.
+TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
+  constexpr int kReports = 1000;
+  std::string reports[2];
+  std::multiset<std::string> expected;
+  for (int run = 0; run < 2; ++run) {
+    for (int i = 0; i < kReports; ++i) {
+      std::string report = "GO_HIGHSCORE : TETRIS.SC\r\nrun " +
+                           std::to_string(run) + " report " +
+                           std::to_string(i) + "\r\nSTOP_HIGHSCORE\r\n";
+      reports[run] += report;
+      expected.insert(report);
+    }
+    WriteBytes(tmp_ / ("report" + std::to_string(run) + ".txt"), reports[run]);
+  }
+  ProgramRun runs[2];
+  std::thread second(
+      [&] { runs[1] = RunProgram({tmp_ / "report1.txt"}, {"FBB=" + fbb()}); });
+  runs[0] = RunProgram({tmp_ / "report0.txt"}, {"FBB=" + fbb()});
+  second.join();
+  EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
+  EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
+  // Every report is three lines, and each must stand whole.
+  std::string score = ReadBytes(fbb() + "/TETRIS.SC");
+  std::multiset<std::string> found;
+  for (std::size_t at = 0; at < score.size();) {
+    std::size_t end = at;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+      end = score.find("\r\n", end);
+      if (end != std::string::npos) end += 2;
+    }
+    if (end == std::string::npos) end = score.size();
+    found.insert(score.substr(at, end - at));
+    at = end;
+  }
+  EXPECT_EQ(expected.size(), found.size());
+  EXPECT_TRUE(expected == found) << "reports lost or torn";
 }
 
 // Both programs, given the same FBB directory and report file, must leave
