@@ -31,6 +31,7 @@ class Text255 {
     // One copy of what fits: stored a byte at a time, each byte could alias
     // size_, so the compiler would reload and store it for every byte.
     std::size_t take = std::min(text.size(), kCapacity - size_);
+    if (take == 0) return;  // an empty view may hold no pointer at all
     std::memcpy(chars_.data() + size_, text.data(), take);
     size_ = static_cast<std::uint8_t>(size_ + take);
   }
