@@ -10,13 +10,13 @@ FakeFiles::FakeFiles() { UseFiles(this); }
 
 FakeFiles::~FakeFiles() { UseFiles(nullptr); }
 
-int FakeFiles::Fails(FakeOp op) {
+int FakeFiles::Fails(FileOp op) {
   log.push_back(op);
   return fail_op == op ? fail_error : 0;
 }
 
 OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
-  if (int error = Fails(FakeOp::kOpen)) return {-1, error};
+  if (int error = Fails(FileOp::kOpen)) return {-1, error};
   auto found = entries.find(path);
   if (found == entries.end()) {
     if (mode != OsOpenMode::kCreate) return {-1, 2};
@@ -29,7 +29,7 @@ OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
 }
 
 OsMoved FakeFiles::Read(OsHandle handle, char* into, std::size_t count) {
-  if (int error = Fails(FakeOp::kRead)) return {0, error};
+  if (int error = Fails(FileOp::kRead)) return {0, error};
   OpenFile& file = open_.at(handle);
   const std::string& bytes = entries.at(file.path).bytes;
   std::size_t from = std::min<std::size_t>(file.position, bytes.size());
@@ -41,7 +41,7 @@ OsMoved FakeFiles::Read(OsHandle handle, char* into, std::size_t count) {
 
 OsMoved FakeFiles::ReadAt(OsHandle handle, std::uint64_t offset, char* into,
                           std::size_t count) {
-  if (int error = Fails(FakeOp::kReadAt)) return {0, error};
+  if (int error = Fails(FileOp::kReadAt)) return {0, error};
   const std::string& bytes = entries.at(open_.at(handle).path).bytes;
   std::size_t from = std::min<std::size_t>(offset, bytes.size());
   std::size_t got = std::min(count, bytes.size() - from);
@@ -50,7 +50,7 @@ OsMoved FakeFiles::ReadAt(OsHandle handle, std::uint64_t offset, char* into,
 }
 
 OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
-  if (int error = Fails(FakeOp::kWrite)) return {0, error};
+  if (int error = Fails(FileOp::kWrite)) return {0, error};
   OpenFile& file = open_.at(handle);
   std::string& bytes = entries.at(file.path).bytes;
   std::size_t put = space ? std::min(count, *space) : count;
@@ -62,27 +62,27 @@ OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
 }
 
 OsSize FakeFiles::Size(OsHandle handle) {
-  if (int error = Fails(FakeOp::kSize)) return {0, error};
+  if (int error = Fails(FileOp::kSize)) return {0, error};
   return {entries.at(open_.at(handle).path).bytes.size(), 0};
 }
 
 int FakeFiles::Seek(OsHandle handle, std::uint64_t offset) {
-  if (int error = Fails(FakeOp::kSeek)) return error;
+  if (int error = Fails(FileOp::kSeek)) return error;
   open_.at(handle).position = offset;
   return 0;
 }
 
 int FakeFiles::Truncate(OsHandle handle, std::uint64_t length) {
-  if (int error = Fails(FakeOp::kTruncate)) return error;
+  if (int error = Fails(FileOp::kTruncate)) return error;
   entries.at(open_.at(handle).path).bytes.resize(length);
   return 0;
 }
 
-int FakeFiles::Lock(OsHandle) { return Fails(FakeOp::kLock); }
+int FakeFiles::Lock(OsHandle) { return Fails(FileOp::kLock); }
 
 int FakeFiles::Close(OsHandle handle) {
   open_.erase(handle);
-  return Fails(FakeOp::kClose);
+  return Fails(FileOp::kClose);
 }
 
 bool FakeFiles::IsDevice(OsHandle handle) {

@@ -9,21 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "file_op.h"
 #include "platform/os_file.h"
 
 namespace tallymoor {
-
-enum class FakeOp {
-  kOpen,
-  kRead,
-  kReadAt,
-  kWrite,
-  kSize,
-  kSeek,
-  kTruncate,
-  kLock,
-  kClose,
-};
 
 class FakeFiles final : public OsFiles {
  public:
@@ -39,12 +28,12 @@ class FakeFiles final : public OsFiles {
 
   std::map<std::string, Entry> entries;
   /// Each call of `fail_op` fails with `fail_error`.
-  std::optional<FakeOp> fail_op;
+  std::optional<FileOp> fail_op;
   int fail_error = 0;
   /// Bytes the disk still takes; a write beyond them is cut short.
   std::optional<std::size_t> space;
   /// Every operation in the order it was made.
-  std::vector<FakeOp> log;
+  std::vector<FileOp> log;
 
   std::size_t OpenHandles() const { return open_.size(); }
 
@@ -67,7 +56,7 @@ class FakeFiles final : public OsFiles {
     std::string path;
     std::uint64_t position = 0;
   };
-  int Fails(FakeOp op);
+  int Fails(FileOp op);
   std::map<OsHandle, OpenFile> open_;
   OsHandle next_handle_ = 3;
 };

@@ -7,22 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "file_op.h"
 #include "platform/os_file.h"
 
 namespace tallymoor {
-
-/// The fallible file operations, as counted by `FaultyFiles`.
-enum class FileOp {
-  kOpen,
-  kRead,
-  kReadAt,
-  kWrite,
-  kSize,
-  kSeek,
-  kTruncate,
-  kLock,
-  kClose,
-};
 
 /// The faults that can be injected, each on the operations where the
 /// operating system can report it.

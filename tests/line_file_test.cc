@@ -191,7 +191,7 @@ TEST(LineFileWrite, DiskBufferGoesOutOnlyWhenFullOrClosed) {
   LineFile file;
   CreateFile(file, "w");
   auto writes = [&] {
-    return std::count(files.log.begin(), files.log.end(), FakeOp::kWrite);
+    return std::count(files.log.begin(), files.log.end(), FileOp::kWrite);
   };
   WriteLine(file, Text255("short"));
   EXPECT_EQ(0, writes());
@@ -211,8 +211,8 @@ TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
   EXPECT_TRUE(IsDevice(file));
   WriteLine(file, Text255("AB"));
   EXPECT_EQ("AB\r\n", files.entries["dev"].bytes);
-  for (FakeOp op :
-       {FakeOp::kSize, FakeOp::kReadAt, FakeOp::kTruncate, FakeOp::kLock}) {
+  for (FileOp op :
+       {FileOp::kSize, FileOp::kReadAt, FileOp::kTruncate, FileOp::kLock}) {
     EXPECT_EQ(0, std::count(files.log.begin(), files.log.end(), op));
   }
   CloseFile(file);
@@ -220,16 +220,16 @@ TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
 
 struct IgnoredFailure {
   const char* why;
-  FakeOp op;
+  FileOp op;
   std::string after;
 };
 
 TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
   const IgnoredFailure cases[] = {
-      {"failed read: no Ctrl-Z found", FakeOp::kReadAt,
+      {"failed read: no Ctrl-Z found", FileOp::kReadAt,
        "AB\x1a"
        "N\r\n"},
-      {"failed cut: text follows the last byte", FakeOp::kTruncate,
+      {"failed cut: text follows the last byte", FileOp::kTruncate,
        "AB\x1a"
        "N\r\n"},
   };
@@ -261,7 +261,7 @@ TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {
 
 struct StopCase {
   const char* why;
-  std::optional<FakeOp> failing;  // fails with `number` when set
+  std::optional<FileOp> failing;  // fails with `number` when set
   void (*run)(LineFile& file);
   int number;
 };
@@ -292,23 +292,23 @@ const StopCase kStopCases[] = {
      [](LineFile& f) { OpenForReading(f, "missing"); }, 2},
     {"opening a directory", std::nullopt,
      [](LineFile& f) { OpenForReading(f, "d"); }, 5},
-    {"a failed read", FakeOp::kRead,
+    {"a failed read", FileOp::kRead,
      [](LineFile& f) {
        OpenForReading(f, "r");
        AtEnd(f);
      },
      161},
-    {"a failed close", FakeOp::kClose,
+    {"a failed close", FileOp::kClose,
      [](LineFile& f) {
        OpenForReading(f, "r");
        CloseFile(f);
      },
      6},
-    {"a failed size query leaves no place to append", FakeOp::kSize,
+    {"a failed size query leaves no place to append", FileOp::kSize,
      [](LineFile& f) { OpenForAppend(f, "r"); }, 6},
-    {"a failed positioning after the text", FakeOp::kSeek,
+    {"a failed positioning after the text", FileOp::kSeek,
      [](LineFile& f) { OpenForAppend(f, "r"); }, 162},
-    {"a failed lock", FakeOp::kLock, [](LineFile& f) { CreateFile(f, "w"); },
+    {"a failed lock", FileOp::kLock, [](LineFile& f) { CreateFile(f, "w"); },
      4},
     {"a disk that takes fewer bytes is full", std::nullopt,
      [](LineFile& f) {
