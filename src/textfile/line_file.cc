@@ -98,16 +98,17 @@ void PositionAtTextEnd(LineFile& file) {
   file.kept_length = text_end;
 }
 
-// The open of a file for writing: 0, or the system's error number with the
-// file left closed.
-int OpenHandleForWriting(LineFile& file, std::string_view path,
-                         OsOpenMode mode) {
+// Binds the path and opens the file in `mode`, closing it first if it is
+// still open: 0, or the system's error number with the file left closed.
+int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
+               LineFileMode mode) {
   CloseIfOpen(file);
   file.path = BoundPath(path);
-  OsOpened opened = Files().Open(file.path, mode);
+  OsOpened opened = Files().Open(file.path, os_mode);
   if (opened.error != 0) return opened.error;
   file.handle = opened.handle;
-  file.mode = LineFileMode::kWriting;
+  file.mode = mode;
+  file.device = false;
   file.position = file.end = 0;
   return 0;
 }
@@ -126,7 +127,7 @@ void SetUpForWriting(LineFile& file) {
 
 void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
                     IoPlace place) {
-  int error = OpenHandleForWriting(file, path, mode);
+  int error = OpenHandle(file, path, mode, LineFileMode::kWriting);
   if (error != 0) IoStop(error, place);
   SetUpForWriting(file);
 }
@@ -144,14 +145,8 @@ std::string BoundPath(std::string_view path) {
 }
 
 void OpenForReading(LineFile& file, std::string_view path) {
-  CloseIfOpen(file);
-  file.path = BoundPath(path);
-  OsOpened opened = Files().Open(file.path, OsOpenMode::kRead);
-  if (opened.error != 0) IoStop(opened.error, IoPlace::kOpenForReading);
-  file.handle = opened.handle;
-  file.mode = LineFileMode::kReading;
-  file.device = false;
-  file.position = file.end = 0;
+  int error = OpenHandle(file, path, OsOpenMode::kRead, LineFileMode::kReading);
+  if (error != 0) IoStop(error, IoPlace::kOpenForReading);
   file.unread = std::numeric_limits<std::uint64_t>::max();
   if (!Files().IsDevice(file.handle)) {
     OsSize size = Files().Size(file.handle);
@@ -169,7 +164,8 @@ void OpenForAppend(LineFile& file, std::string_view path) {
 }
 
 bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
-  int error = OpenHandleForWriting(file, path, OsOpenMode::kReadWrite);
+  int error =
+      OpenHandle(file, path, OsOpenMode::kReadWrite, LineFileMode::kWriting);
   if (error != 0) {
     // Only "file not found" and "path not found" leave it open whether the
     // path names an entry (a dangling link does, too), and then the search
