@@ -17,13 +17,12 @@ namespace {
 constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
 constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
-// Opens the score file a name stands for. As on DOS, a name in other case
-// than an entry already in the directory names that entry; the directory is
-// only listed when the name as given finds nothing. The open comes first,
-// and the search after it only when it fails: most reports go to a file
+// Opens the score file a file-system name stands for. As on DOS, a name in
+// other case than an entry already in the directory names that entry; the
+// directory is only listed when the name as given finds nothing. The open comes
+// first, and the search after it only when it fails: most reports go to a file
 // that exists, and its open tells that without a search.
-void OpenNamedFile(LineFile& score_file, const Text255& name) {
-  std::string file_name = FileSystemName(name);
+void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   std::string dir_with_separator = FbbDir() + DirectorySeparator();
   std::string path = dir_with_separator + file_name;
   if (OpenForAppendIfExists(score_file, path)) return;
@@ -42,10 +41,9 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
   if (NameLeavesDirectory(name)) IoStop(5, IoPlace::kScoreNameRefused);
-  if (NamesReservedDevice(FileSystemName(name))) {
-    IoStop(5, IoPlace::kScoreNameIsDevice);
-  }
-  OpenNamedFile(score_file, name);
+  std::string file_name = FileSystemName(name);
+  if (NamesReservedDevice(file_name)) IoStop(5, IoPlace::kScoreNameIsDevice);
+  OpenNamedFile(score_file, file_name);
   if (IsDevice(score_file)) {
     CloseFile(score_file);
     IoStop(5, IoPlace::kScoreFileIsDevice);
