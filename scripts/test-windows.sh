@@ -47,5 +47,6 @@ export TALLYMOOR_COMMAND="env TMPDIR=$TMPDIR WINEPREFIX=$WINEPREFIX \
 WINEDEBUG=$WINEDEBUG WINEDLLOVERRIDES=$WINEDLLOVERRIDES \
 wine $root/build-windows/tallymoor.exe"
 # Further arguments go to the test binary (a later --gtest_filter wins).
+filter=$(scripts/e2e-filter.sh windows build-wintest/tests/tallymoor_tests)
 build-wintest/tests/tallymoor_tests \
-  --gtest_filter='Program*:WindowsProgram*' --gtest_brief=1 "$@"
+  --gtest_filter="$filter" --gtest_brief=1 "$@"
