@@ -12,6 +12,7 @@
 
 #include "run_program.h"
 #include "textfile/line_file.h"
+#include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
@@ -38,32 +39,6 @@ std::string Report(const std::string& file, const std::string& id) {
   return bytes + "STOP_HIGHSCORE " + id + "\r\n";
 }
 
-// Splits a score file after `base` into its reports by their GO lines and
-// counts each report found whole; anything else is recorded as torn.
-void CountReports(const std::string& bytes, const std::string& base,
-                  const std::string& file,
-                  const std::map<std::string, std::string>& expected,
-                  std::map<std::string, int>& seen, int& torn) {
-  ASSERT_TRUE(bytes.starts_with(base)) << file << " lost its old text";
-  std::size_t at = base.size();
-  while (at < bytes.size()) {
-    std::size_t id_at = at + 25;
-    std::size_t id_end = bytes.find("\r\n", at);
-    if (id_end == std::string::npos || id_end <= id_at) {
-      ++torn;
-      return;
-    }
-    auto found = expected.find(bytes.substr(id_at, id_end - id_at));
-    if (found == expected.end() ||
-        bytes.compare(at, found->second.size(), found->second) != 0) {
-      ++torn;
-      return;
-    }
-    ++seen[found->first];
-    at += found->second.size();
-  }
-}
-
 TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
   TempDir root;
   std::string fbb = root / "fbb";
@@ -73,15 +48,16 @@ TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
   WriteBytes(fbb + "/OLD1.SC", old1 + "\x1a");
   WriteBytes(fbb + "/OLD2.SC", old2);
 
-  std::map<std::string, std::map<std::string, std::string>> expected;
+  // Per score file, each run's reports to it in the run's order.
+  std::map<std::string, std::vector<ReportList>> expected;
   std::vector<std::string> report_paths;
+  for (const char* file : kScoreFiles) expected[file].resize(kRuns);
   for (int run = 0; run < kRuns; ++run) {
     std::string bytes = "report file of run " + std::to_string(run) + "\r\n";
     for (int report = 0; report < kReportsPerRun; ++report) {
       std::string file = kScoreFiles[(run + report) % 3];
-      std::string id = ReportId(run, report);
-      std::string one = Report(file, id);
-      expected[file][id] = one;
+      std::string one = Report(file, ReportId(run, report));
+      expected[file][run].push_back(one);
       bytes += one + "between reports\r\n";
     }
     report_paths.push_back(root / ("report" + std::to_string(run) + ".txt"));
@@ -109,20 +85,17 @@ TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
   ASSERT_EQ(3u, files.size());
   const std::map<std::string, std::string> bases = {
       {"OLD1.SC", old1}, {"OLD2.SC", old2}, {"NEW.SC", ""}};
-  int reports = 0;
   for (const auto& [file, base] : bases) {
     SCOPED_TRACE(file);
-    std::map<std::string, int> seen;
-    int torn = 0;
-    CountReports(files[file], base, file, expected[file], seen, torn);
-    EXPECT_EQ(0, torn);
-    EXPECT_EQ(expected[file].size(), seen.size());
-    for (const auto& [id, count] : seen) EXPECT_EQ(1, count) << id;
-    reports += static_cast<int>(seen.size());
+    ASSERT_TRUE(files[file].starts_with(base)) << "old text lost";
+    auto taken = WholeReportsIn(
+        std::string_view(files[file]).substr(base.size()), expected[file]);
+    ASSERT_TRUE(taken) << "a report torn or mixed";
+    for (int run = 0; run < kRuns; ++run) {
+      EXPECT_EQ(FirstReports(expected[file][run].size()), (*taken)[run])
+          << "run " << run << ": a report lost or repeated";
+    }
   }
-  EXPECT_EQ(kRuns * kReportsPerRun, reports);
-  std::printf("[ together ] %d runs at once, %d reports filed whole\n", kRuns,
-              reports);
 }
 
 // Another run may create the score file between this run's existence test
@@ -131,7 +104,7 @@ TEST(ConcurrentRuns, CreationKeepsAFileMadeAnInstantEarlier) {
   TempDir dir;
   std::string path = dir / "NEW.SC";
   WriteBytes(path, "theirs\r\n\x1a");
-  LineFile file;
+  LineFile file(SystemFiles());
   CreateFile(file, path);
   WriteLine(file, Text255("mine"));
   CloseFile(file);

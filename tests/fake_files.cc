@@ -6,13 +6,88 @@
 
 namespace tallymoor {
 
-FakeFiles::FakeFiles() { UseFiles(this); }
+namespace {
 
-FakeFiles::~FakeFiles() { UseFiles(nullptr); }
+bool FaultStrikes(Fault fault, FileOp op) {
+  switch (fault) {
+    case Fault::kNoSpace:
+      return op == FileOp::kWrite || op == FileOp::kClose;
+    case Fault::kIoError:
+      return true;
+    case Fault::kAccessDenied:
+      return op == FileOp::kOpen || op == FileOp::kWrite ||
+             op == FileOp::kTruncate;
+    case Fault::kTooManyFiles:
+      return op == FileOp::kOpen;
+    case Fault::kShortWrite:
+      return op == FileOp::kWrite;
+  }
+  return false;
+}
+
+int FaultError(Fault fault, FileOp op) {
+  switch (fault) {
+    case Fault::kNoSpace:
+      return 101;
+    case Fault::kIoError:
+      if (op == FileOp::kRead || op == FileOp::kReadAt) return 161;
+      if (op == FileOp::kWrite || op == FileOp::kClose) return 160;
+      return 162;
+    case Fault::kAccessDenied:
+      return 5;
+    case Fault::kTooManyFiles:
+      return 4;
+    case Fault::kShortWrite:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* FileOpName(FileOp op) {
+  static const char* const kNames[kFileOpCount] = {"Open",     "Read", "ReadAt",
+                                                   "Write",    "Size", "Seek",
+                                                   "Truncate", "Lock", "Close"};
+  return kNames[static_cast<std::size_t>(op)];
+}
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kNoSpace:
+      return "no space";
+    case Fault::kIoError:
+      return "I/O error";
+    case Fault::kAccessDenied:
+      return "access denied";
+    case Fault::kTooManyFiles:
+      return "too many open files";
+    case Fault::kShortWrite:
+      return "short write";
+  }
+  return "?";
+}
 
 int FakeFiles::Fails(FileOp op) {
-  log.push_back(op);
-  return fail_op == op ? fail_error : 0;
+  ++calls_[static_cast<std::size_t>(op)];
+  if (fail_op == op) return fail_error;
+  if (!injection || !FaultStrikes(injection->fault, op)) return 0;
+  std::size_t number = ++strikable;
+  bool strikes = injection->persistent ? number >= injection->first
+                                       : number == injection->first;
+  if (!strikes) return 0;
+  int error = FaultError(injection->fault, op);
+  struck.push_back({op, error});
+  return error != 0 ? error : kShortWrite;
+}
+
+std::size_t FakeFiles::ReadFrom(const OpenFile& file, std::uint64_t offset,
+                                char* into, std::size_t count) const {
+  const std::string& bytes = file.entry->bytes;
+  std::size_t from = std::min<std::size_t>(offset, bytes.size());
+  std::size_t got = std::min(count, bytes.size() - from);
+  std::memcpy(into, bytes.data() + from, got);
+  return got;
 }
 
 OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
@@ -24,35 +99,33 @@ OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
   }
   if (found->second.directory) return {-1, 5};
   OsHandle handle = next_handle_++;
-  open_[handle] = OpenFile{path, 0};
+  open_[handle] = OpenFile{&found->second, 0};
   return {handle, 0};
 }
 
 OsMoved FakeFiles::Read(OsHandle handle, char* into, std::size_t count) {
   if (int error = Fails(FileOp::kRead)) return {0, error};
   OpenFile& file = open_.at(handle);
-  const std::string& bytes = entries.at(file.path).bytes;
-  std::size_t from = std::min<std::size_t>(file.position, bytes.size());
-  std::size_t got = std::min(count, bytes.size() - from);
-  std::memcpy(into, bytes.data() + from, got);
-  file.position = from + got;
+  std::size_t got = ReadFrom(file, file.position, into, count);
+  file.position += got;
   return {got, 0};
 }
 
 OsMoved FakeFiles::ReadAt(OsHandle handle, std::uint64_t offset, char* into,
                           std::size_t count) {
   if (int error = Fails(FileOp::kReadAt)) return {0, error};
-  const std::string& bytes = entries.at(open_.at(handle).path).bytes;
-  std::size_t from = std::min<std::size_t>(offset, bytes.size());
-  std::size_t got = std::min(count, bytes.size() - from);
-  std::memcpy(into, bytes.data() + from, got);
-  return {got, 0};
+  return {ReadFrom(open_.at(handle), offset, into, count), 0};
 }
 
 OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
-  if (int error = Fails(FileOp::kWrite)) return {0, error};
+  int error = Fails(FileOp::kWrite);
+  if (error == kShortWrite) {
+    count /= 2;
+  } else if (error != 0) {
+    return {0, error};
+  }
   OpenFile& file = open_.at(handle);
-  std::string& bytes = entries.at(file.path).bytes;
+  std::string& bytes = file.entry->bytes;
   std::size_t put = space ? std::min(count, *space) : count;
   if (space) *space -= put;
   if (bytes.size() < file.position + put) bytes.resize(file.position + put);
@@ -63,7 +136,7 @@ OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
 
 OsSize FakeFiles::Size(OsHandle handle) {
   if (int error = Fails(FileOp::kSize)) return {0, error};
-  return {entries.at(open_.at(handle).path).bytes.size(), 0};
+  return {open_.at(handle).entry->bytes.size(), 0};
 }
 
 int FakeFiles::Seek(OsHandle handle, std::uint64_t offset) {
@@ -74,7 +147,7 @@ int FakeFiles::Seek(OsHandle handle, std::uint64_t offset) {
 
 int FakeFiles::Truncate(OsHandle handle, std::uint64_t length) {
   if (int error = Fails(FileOp::kTruncate)) return error;
-  entries.at(open_.at(handle).path).bytes.resize(length);
+  open_.at(handle).entry->bytes.resize(length);
   return 0;
 }
 
@@ -86,7 +159,7 @@ int FakeFiles::Close(OsHandle handle) {
 }
 
 bool FakeFiles::IsDevice(OsHandle handle) {
-  return entries.at(open_.at(handle).path).device;
+  return open_.at(handle).entry->device;
 }
 
 bool FakeFiles::Exists(const std::string& path) {

@@ -1,18 +1,62 @@
 // fake_files.h: an in-memory file system that fails on demand, for tests of
-// the line rules and the filer without a disk.
+// the line rules and the filer without a disk, for the fault sweeps and for
+// the micro-benchmark.
 #ifndef TALLYMOOR_TESTS_FAKE_FILES_H_
 #define TALLYMOOR_TESTS_FAKE_FILES_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "file_op.h"
 #include "platform/os_file.h"
 
 namespace tallymoor {
+
+/// The file operations that can fail.
+enum class FileOp {
+  kOpen,
+  kRead,
+  kReadAt,
+  kWrite,
+  kSize,
+  kSeek,
+  kTruncate,
+  kLock,
+  kClose,
+};
+inline constexpr std::size_t kFileOpCount = 9;
+
+const char* FileOpName(FileOp op);
+
+/// The faults a sweep injects, each on the operations where a system can
+/// report it, with the DOS number it reports there.
+enum class Fault {
+  kNoSpace,       ///< 101 on Write and Close
+  kIoError,       ///< 161 on reads, 160 on writes, 162 elsewhere
+  kAccessDenied,  ///< 5 on Open, Write and Truncate
+  kTooManyFiles,  ///< 4 on Open
+  kShortWrite,    ///< a Write that stores only the first half of its bytes
+};
+
+const char* FaultName(Fault fault);
+
+/// One fault, struck on the `first`-th operation it can strike (counting
+/// from 1) alone, or with `persistent` on every one from it on.
+struct Injection {
+  Fault fault;
+  std::size_t first = 1;
+  bool persistent = false;
+};
+
+/// What the injected fault struck, in order.
+struct Struck {
+  FileOp op;
+  int error;  ///< the DOS number returned, 0 for a short write
+};
 
 class FakeFiles final : public OsFiles {
  public:
@@ -22,20 +66,23 @@ class FakeFiles final : public OsFiles {
     bool device = false;
   };
 
-  /// Makes itself the implementation in use until it is destroyed.
-  FakeFiles();
-  ~FakeFiles() override;
-
   std::map<std::string, Entry> entries;
   /// Each call of `fail_op` fails with `fail_error`.
   std::optional<FileOp> fail_op;
   int fail_error = 0;
+  std::optional<Injection> injection;
+  /// Operations the injected fault could strike, and those it struck. A
+  /// struck operation is not carried out (a short write stores half its
+  /// bytes; a struck Close still releases the handle, as on Linux).
+  std::size_t strikable = 0;
+  std::vector<Struck> struck;
   /// Bytes the disk still takes; a write beyond them is cut short.
   std::optional<std::size_t> space;
-  /// Every operation in the order it was made.
-  std::vector<FileOp> log;
 
   std::size_t OpenHandles() const { return open_.size(); }
+  std::size_t Calls(FileOp op) const {
+    return calls_[static_cast<std::size_t>(op)];
+  }
 
   OsOpened Open(const std::string& path, OsOpenMode mode) override;
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override;
@@ -53,12 +100,17 @@ class FakeFiles final : public OsFiles {
 
  private:
   struct OpenFile {
-    std::string path;
+    Entry* entry;
     std::uint64_t position = 0;
   };
+  static constexpr int kShortWrite = -1;
+  /// 0 when `op` goes ahead, else its DOS error or `kShortWrite`.
   int Fails(FileOp op);
+  std::size_t ReadFrom(const OpenFile& file, std::uint64_t offset, char* into,
+                       std::size_t count) const;
   std::map<OsHandle, OpenFile> open_;
   OsHandle next_handle_ = 3;
+  std::array<std::size_t, kFileOpCount> calls_{};
 };
 
 }  // namespace tallymoor

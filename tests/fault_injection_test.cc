@@ -6,23 +6,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/entry.h"
-#include "faulty_files.h"
+#include "fake_files.h"
 #include "platform/process.h"
-#include "run_program.h"
+#include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -87,71 +85,166 @@ Scenario TrailingCtrlZ() {
                                  "STOP_HIGHSCORE"})}}};
 }
 
-// The exit status the error mapping gives when `fault` strikes `op`.
-int ExpectedStatus(Fault fault, FileOp op) {
-  switch (fault) {
-    case Fault::kNoSpace:
-    case Fault::kShortWrite:
-      return 101;
-    case Fault::kAccessDenied:
-      return 5;
-    case Fault::kTooManyFiles:
-      return 4;
-    case Fault::kIoError:
-      if (op == FileOp::kRead) return 161;
-      if (op == FileOp::kWrite || op == FileOp::kClose) return 160;
-      return 162;
-  }
-  return -1;
-}
-
 // Failures while looking for and cutting a trailing Ctrl-Z are ignored: the
 // text then simply goes on after the file's last byte.
 bool Ignored(FileOp op) {
   return op == FileOp::kReadAt || op == FileOp::kTruncate;
 }
 
+// What a run left: its status and output, FBB's directory and the report
+// file, and what the fault struck.
 struct Outcome {
   int status = -1;
   std::string standard_output;
+  std::map<std::string, std::string> files;  ///< path to bytes
+  std::vector<Struck> struck;
 };
 
-// Files the scenario's report file in a forked child under `files`, so that
-// IoStop ends the child and not the test.
+// Sends what a child's run left to its parent: records of a length and the
+// bytes, the files first, then the struck operations.
+void SendString(int to, const std::string& bytes) {
+  std::string record = std::to_string(bytes.size()) + ":" + bytes;
+  for (std::size_t at = 0; at < record.size();) {
+    ssize_t put = write(to, record.data() + at, record.size() - at);
+    if (put <= 0) _exit(99);
+    at += static_cast<std::size_t>(put);
+  }
+}
+
+void SendOutcome(int to, const FakeFiles& files) {
+  SendString(to, std::to_string(files.entries.size()));
+  for (const auto& [path, entry] : files.entries) {
+    SendString(to, path);
+    SendString(to, entry.bytes);
+  }
+  SendString(to, std::to_string(files.struck.size()));
+  for (const Struck& s : files.struck) {
+    SendString(to, std::to_string(static_cast<int>(s.op)));
+    SendString(to, std::to_string(s.error));
+  }
+}
+
+struct Reader {
+  std::string all;
+  std::size_t at = 0;
+  std::string Next() {
+    std::size_t colon = all.find(':', at);
+    if (colon == std::string::npos) throw std::runtime_error("child's record");
+    std::size_t size = std::stoul(all.substr(at, colon - at));
+    std::string bytes = all.substr(colon + 1, size);
+    at = colon + 1 + size;
+    return bytes;
+  }
+  std::size_t Count() { return std::stoul(Next()); }
+};
+
+// Files `report_path` through `files` in a forked child, so that IoStop ends
+// the child and not the test. The child's standard output comes first on
+// its own pipe; what its run left comes on the other.
 Outcome FileInChild(const std::string& report_path, const std::string& fbb,
-                    OsFiles& files) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+                    FakeFiles& files) {
+  int out[2], left[2];
+  if (pipe(out) != 0 || pipe(left) != 0) throw std::runtime_error("pipe");
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     close(out[0]);
+    close(left[0]);
     dup2(out[1], STDOUT_FILENO);
-    // The child ends with the run: the test process's own exit handlers (a
-    // sanitizer build's leak check among them) are not its business.
-    on_exit([](int status, void*) { _exit(status); }, nullptr);
-    UseFiles(&files);
-    EndRun(RunEntry({report_path}, {"FBB=" + fbb}));
+    close(out[1]);
+    // The child ends with the run, and reports what it left on its way out;
+    // the test process's own exit handlers (a sanitizer build's leak check
+    // among them) are not its business.
+    static FakeFiles* sent;
+    static int to;
+    sent = &files;
+    to = left[1];
+    on_exit(
+        [](int status, void*) {
+          SendOutcome(to, *sent);
+          _exit(status);
+        },
+        nullptr);
+    EndRun(RunEntry(files, {report_path}, {"FBB=" + fbb}));
   }
   close(out[1]);
+  close(left[1]);
   Outcome outcome;
-  char chunk[512];
+  Reader reader;
+  char chunk[4096];
   for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
     outcome.standard_output.append(chunk, static_cast<std::size_t>(got));
   }
+  for (ssize_t got; (got = read(left[0], chunk, sizeof chunk)) > 0;) {
+    reader.all.append(chunk, static_cast<std::size_t>(got));
+  }
   close(out[0]);
+  close(left[0]);
   int status = 0;
   waitpid(child, &status, 0);
   outcome.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (std::size_t n = reader.Count(); n > 0; --n) {
+    std::string path = reader.Next();
+    outcome.files[path] = reader.Next();
+  }
+  for (std::size_t n = reader.Count(); n > 0; --n) {
+    auto op = static_cast<FileOp>(reader.Count());
+    outcome.struck.push_back({op, static_cast<int>(reader.Count())});
+  }
   return outcome;
 }
 
-// True when `actual` is what FBB's directory holds once the first `m`
-// reports are filed whole and nothing of the others, allowing for what
-// report m may have begun: a new file created empty, a Ctrl-Z cut, and,
-// when a cut back was refused, part of report m.
+// True when `now` (nothing: the file is not there) is what a score file
+// holds once the first `m` reports are filed whole and nothing of the
+// others, allowing for what report m may have begun: a new file created
+// empty, a Ctrl-Z cut, and, when a cut back was refused, part of report m.
+bool HoldsWholeReports(const Scenario& s, const std::string& name,
+                       std::size_t m, const std::optional<std::string>& now,
+                       bool tail_fault, bool cut_refused) {
+  ReportList to_file;
+  std::size_t filed = 0;
+  bool next = false;
+  for (std::size_t i = 0; i < s.filed.size(); ++i) {
+    if (s.filed[i].file != name) continue;
+    if (i < m) ++filed;
+    if (i == m) next = true;
+    to_file.push_back(s.filed[i].bytes);
+  }
+  std::vector<std::optional<std::string>> bases;
+  auto old = s.existing.find(name);
+  if (old == s.existing.end()) {
+    if (filed > 0 || next) bases.push_back(std::string());
+    if (filed == 0) bases.push_back(std::nullopt);
+  } else if (filed > 0 || next) {
+    auto cut = s.cut.find(name);
+    bases.push_back(cut != s.cut.end() ? cut->second : old->second);
+    if (tail_fault || filed == 0) bases.push_back(old->second);
+  } else {
+    bases.push_back(old->second);
+  }
+  for (const std::optional<std::string>& base : bases) {
+    if (!base || !now) {
+      if (!base && !now) return true;
+      continue;
+    }
+    if (!now->starts_with(*base)) continue;
+    std::string_view rest = std::string_view(*now).substr(base->size());
+    // Only a refused cut may leave the beginning of report m behind.
+    for (std::size_t torn = 0; torn <= rest.size(); ++torn) {
+      if (torn > 0 && !(cut_refused && next)) break;
+      std::string_view tail = rest.substr(rest.size() - torn);
+      if (torn > 0 && !s.filed[m].bytes.starts_with(tail)) continue;
+      auto taken =
+          WholeReportsIn(rest.substr(0, rest.size() - torn), {to_file});
+      if (taken && (*taken)[0] == FirstReports(filed)) return true;
+    }
+  }
+  return false;
+}
+
+// True when every file the scenario names holds its first `m` reports.
 bool HoldsWholeReports(const Scenario& s, std::size_t m,
                        const std::map<std::string, std::string>& actual,
                        bool tail_fault, bool cut_refused) {
@@ -162,47 +255,12 @@ bool HoldsWholeReports(const Scenario& s, std::size_t m,
     if (!names.count(name)) return false;
   }
   for (const std::string& name : names) {
-    std::string reports;
-    bool opened = false;
-    for (std::size_t i = 0; i < m; ++i) {
-      if (s.filed[i].file == name) {
-        reports += s.filed[i].bytes;
-        opened = true;
-      }
-    }
-    bool next = m < s.filed.size() && s.filed[m].file == name;
     auto found = actual.find(name);
     std::optional<std::string> now;
     if (found != actual.end()) now = found->second;
-
-    std::vector<std::optional<std::string>> bases;
-    auto old = s.existing.find(name);
-    if (old == s.existing.end()) {
-      if (opened || next) bases.push_back(std::string());
-      if (!opened) bases.push_back(std::nullopt);
-    } else if (opened || next) {
-      auto cut = s.cut.find(name);
-      bases.push_back(cut != s.cut.end() ? cut->second : old->second);
-      if (tail_fault || !opened) bases.push_back(old->second);
-    } else {
-      bases.push_back(old->second);
+    if (!HoldsWholeReports(s, name, m, now, tail_fault, cut_refused)) {
+      return false;
     }
-    bool fits = false;
-    for (const std::optional<std::string>& base : bases) {
-      if (!base) {
-        fits = fits || !now;
-        continue;
-      }
-      if (!now) continue;
-      std::string whole = *base + reports;
-      if (*now == whole) fits = true;
-      // Only a refused cut may leave the beginning of report m behind.
-      if (cut_refused && next && now->starts_with(whole) &&
-          s.filed[m].bytes.starts_with(now->substr(whole.size()))) {
-        fits = true;
-      }
-    }
-    if (!fits) return false;
   }
   return true;
 }
@@ -215,55 +273,46 @@ std::string Describe(const std::map<std::string, std::string>& files) {
   return text;
 }
 
-struct Totals {
-  std::size_t runs = 0;
-  std::size_t faults = 0;
-  std::size_t torn_by_refused_cut = 0;
-};
+const std::string kFbb = "/fbb";
+const std::string kReportPath = "/report.txt";
 
 // Runs the scenario with `fault` striking the k-th operation, alone and
 // persistent, for k = 1, 2, ... until a run meets no fault.
-void Sweep(const Scenario& s, Fault fault, bool persistent, Totals& totals) {
+void Sweep(const Scenario& s, Fault fault, bool persistent) {
   for (std::size_t k = 1;; ++k) {
     ASSERT_LT(k, 1000u) << "the run never stops meeting faults";
     SCOPED_TRACE(testing::Message()
                  << s.name << ", " << FaultName(fault)
                  << (persistent ? " from" : " at") << " operation " << k);
-    TempDir root;
-    std::string fbb = root / "fbb";
-    fs::create_directory(fbb);
-    std::string report_path = root / "report.txt";
-    WriteBytes(report_path, s.report);
-    for (const auto& [name, bytes] : s.existing)
-      WriteBytes(fbb + "/" + name, bytes);
-
-    SharedFaultRecord record;
-    FaultyFiles files(fault, k, persistent, *record);
-    Outcome outcome = FileInChild(report_path, fbb, files);
-    ++totals.runs;
-    totals.faults += record->injected;
-
-    EXPECT_EQ(s.report, ReadBytes(report_path));
-    std::set<std::string> top;
-    for (const auto& entry : fs::directory_iterator(root.path())) {
-      top.insert(entry.path().filename().string());
+    FakeFiles files;
+    files.entries[kFbb].directory = true;
+    files.entries[kReportPath].bytes = s.report;
+    for (const auto& [name, bytes] : s.existing) {
+      files.entries[kFbb + "/" + name].bytes = bytes;
     }
-    EXPECT_EQ((std::set<std::string>{"fbb", "report.txt"}), top);
+    files.injection = Injection{fault, k, persistent};
+    Outcome outcome = FileInChild(kReportPath, kFbb, files);
+
     std::map<std::string, std::string> actual;
-    for (const auto& entry : fs::directory_iterator(fbb)) {
-      ASSERT_TRUE(entry.is_regular_file()) << entry.path();
-      actual[entry.path().filename().string()] =
-          ReadBytes(entry.path().string());
+    for (auto& [path, bytes] : outcome.files) {
+      if (path == kFbb) continue;
+      if (path == kReportPath) {
+        EXPECT_EQ(s.report, bytes);
+      } else {
+        ASSERT_TRUE(path.starts_with(kFbb + "/")) << path;
+        actual[path.substr(kFbb.size() + 1)] = bytes;
+      }
     }
-
-    std::optional<FileOp> deciding;
+    std::optional<Struck> deciding;
     bool tail_fault = false;
-    std::size_t kept = std::min(record->injected, FaultRecord::kKept);
-    for (std::size_t i = 0; i < kept && !deciding; ++i) {
-      if (Ignored(record->struck[i])) {
+    bool cut_refused = false;
+    for (const Struck& struck : outcome.struck) {
+      if (deciding) {
+        cut_refused = cut_refused || struck.op == FileOp::kTruncate;
+      } else if (Ignored(struck.op)) {
         tail_fault = true;
       } else {
-        deciding = record->struck[i];
+        deciding = struck;
       }
     }
     if (!deciding) {
@@ -273,29 +322,25 @@ void Sweep(const Scenario& s, Fault fault, bool persistent, Totals& totals) {
           HoldsWholeReports(s, s.filed.size(), actual, tail_fault, false))
           << Describe(actual);
     } else {
-      int expected = ExpectedStatus(fault, *deciding);
+      // A short write reports no error of its own: the run finds the disk
+      // full.
+      int expected = deciding->error != 0 ? deciding->error : 101;
       SCOPED_TRACE(testing::Message()
-                   << "stopped by " << FileOpName(*deciding));
+                   << "stopped by " << FileOpName(deciding->op));
       EXPECT_EQ(expected, outcome.status);
-      char number[8];
-      std::snprintf(number, sizeof number, "%03d", expected);
-      EXPECT_TRUE(
-          std::regex_match(outcome.standard_output,
-                           std::regex(std::string("Runtime error ") + number +
-                                      " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      EXPECT_TRUE(std::regex_match(
+          outcome.standard_output,
+          std::regex("Runtime error " +
+                     std::to_string(1000 + expected).substr(1) +
+                     " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
           << testing::PrintToString(outcome.standard_output);
       bool whole = false;
       for (std::size_t m = 0; m <= s.filed.size() && !whole; ++m) {
-        whole =
-            HoldsWholeReports(s, m, actual, tail_fault, record->cut_refused);
-        if (whole && record->cut_refused &&
-            !HoldsWholeReports(s, m, actual, tail_fault, false)) {
-          ++totals.torn_by_refused_cut;
-        }
+        whole = HoldsWholeReports(s, m, actual, tail_fault, cut_refused);
       }
       EXPECT_TRUE(whole) << Describe(actual);
     }
-    if (record->injected == 0) break;
+    if (outcome.struck.empty()) break;
   }
 }
 
@@ -307,23 +352,9 @@ class FaultInjection : public testing::TestWithParam<Scenario (*)()> {};
 
 TEST_P(FaultInjection, LeavesOnlyWholeReports) {
   Scenario s = GetParam()();
-  Totals totals;
   for (Fault fault : kAllFaults) {
-    for (bool persistent : {false, true}) {
-      std::size_t runs_before = totals.runs;
-      Sweep(s, fault, persistent, totals);
-      std::size_t runs = totals.runs - runs_before;
-      std::printf("[ faults   ] %s, %s %s: %zu runs, k = 1 to %zu faulted\n",
-                  s.name, FaultName(fault),
-                  persistent ? "from k on" : "at k alone", runs, runs - 1);
-    }
+    for (bool persistent : {false, true}) Sweep(s, fault, persistent);
   }
-  std::printf(
-      "[ faults   ] %s: %zu runs, %zu faults injected, %zu torn by a "
-      "refused cut\n",
-      s.name, totals.runs, totals.faults, totals.torn_by_refused_cut);
-  RecordProperty("runs", static_cast<int>(totals.runs));
-  RecordProperty("faults", static_cast<int>(totals.faults));
 }
 
 std::string ScenarioName(const testing::TestParamInfo<Scenario (*)()>& info) {

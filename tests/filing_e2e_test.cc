@@ -9,8 +9,9 @@
 #include <map>
 #include <string>
 
+#include "filing/filing_places.h"
 #include "run_program.h"
-#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
 
 namespace tallymoor {
 namespace {
@@ -54,7 +55,7 @@ struct FilingCase {
   std::string output;  // standard output
 };
 
-std::string Stop(int number, IoPlace place) {
+std::string Stop(int number, const IoPlace& place) {
   return RuntimeErrorMessage(number, place);
 }
 
@@ -75,14 +76,14 @@ const FilingCase kFilingCases[] = {
      "STOP_HIGHSCORE\r\n" + kOneReport,
      {},
      103,
-     Stop(103, IoPlace::kCloseFileMode)},
+     Stop(103, line_file_place::kCloseFileMode)},
     {"a second STOP: the report before it stays, later ones are lost",
      {},
      kOneReport +
          "STOP_HIGHSCORE\r\nGO_HIGHSCORE : B.SC\r\nb\r\nSTOP_HIGHSCORE\r\n",
      {{"TETRIS.SC", kOneReport}},
      103,
-     Stop(103, IoPlace::kCloseFileMode)},
+     Stop(103, line_file_place::kCloseFileMode)},
     {"both markers outside: a one-line report",
      {},
      "GO_HIGHSCORE : ONE.SC STOP_HIGHSCORE\r\nnoise\r\n",
@@ -157,13 +158,13 @@ const FilingCase kFilingCases[] = {
      "GO_HIGHSCORE\r\nx\r\nSTOP_HIGHSCORE\r\n",
      {},
      5,
-     Stop(5, IoPlace::kOpenForAppend)},
+     Stop(5, line_file_place::kOpenForAppend)},
     {"an all-blank name names the directory too",
      {},
      "GO_HIGHSCORE :          \r\nx\r\n",
      {},
      5,
-     Stop(5, IoPlace::kOpenForAppend)},
+     Stop(5, line_file_place::kOpenForAppend)},
 };
 
 void ResetDirectory(const std::string& dir) {
@@ -192,7 +193,7 @@ TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
     ProgramRun run =
         File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
     EXPECT_EQ(5, run.exit_status);
-    EXPECT_EQ(Stop(5, IoPlace::kScoreNameRefused), run.standard_output);
+    EXPECT_EQ(Stop(5, filing_place::kScoreNameRefused), run.standard_output);
     EXPECT_EQ(FileMap{}, DirectoryFiles(fbb()));
     EXPECT_EQ((FileMap{{"report.txt", ReadBytes(report())}}),
               DirectoryFiles(tmp_.path()));
@@ -245,19 +246,19 @@ TEST_F(ProgramFiling, DirectoriesCannotBeOpenedAsFiles) {
   std::filesystem::create_directory(fbb() + "/SUB.SC");
   ProgramRun run = File("GO_HIGHSCORE : SUB.SC\r\nx\r\n");
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
+  EXPECT_EQ(Stop(5, line_file_place::kOpenForAppend), run.standard_output);
 
   // A directory as report path exists, but cannot be opened as a file.
   run = RunProgram({fbb()}, {"FBB=" + fbb()});
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(Stop(5, IoPlace::kOpenForReading), run.standard_output);
+  EXPECT_EQ(Stop(5, line_file_place::kOpenForReading), run.standard_output);
 }
 
 TEST_F(ProgramFiling, MissingFbbDirectoryIsPathNotFound) {
   WriteBytes(report(), kOneReport);
   ProgramRun run = RunProgram({report()}, {"FBB=" + (tmp_ / "nowhere")});
   EXPECT_EQ(3, run.exit_status);
-  EXPECT_EQ(Stop(3, IoPlace::kCreateFile), run.standard_output);
+  EXPECT_EQ(Stop(3, line_file_place::kCreateFile), run.standard_output);
 }
 
 TEST_F(ProgramFiling, FbbDirectoryEndingInASeparatorStillWorks) {
@@ -273,7 +274,7 @@ TEST_F(PosixProgram, FifoAsScoreFileIsRefusedWithoutBlocking) {
   ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
   ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(Stop(5, IoPlace::kScoreFileIsDevice), run.standard_output);
+  EXPECT_EQ(Stop(5, filing_place::kScoreFileIsDevice), run.standard_output);
 }
 
 TEST_F(PosixProgram, NewScoreFilesGetTheUmaskedMode) {
@@ -299,7 +300,7 @@ TEST_F(PosixProgram, ReadOnlyScoreFileIsAccessDenied) {
   ASSERT_EQ(0, chmod((fbb() + "/TETRIS.SC").c_str(), 0444));
   ProgramRun run = File(kOneReport, prefix);
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(Stop(5, IoPlace::kOpenForAppend), run.standard_output);
+  EXPECT_EQ(Stop(5, line_file_place::kOpenForAppend), run.standard_output);
   EXPECT_EQ((FileMap{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
 }
 

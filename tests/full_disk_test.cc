@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
@@ -79,13 +79,12 @@ TEST(FullDisk, KeepsTheReportsThatFitAndStopsWith101) {
       std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
       << run.standard_output;
   std::string score = ReadBytes(fbb + "/SCORES.SC");
-  std::string expected = old_text;
-  std::size_t fitted = 0;
-  while (fitted < reports.size() &&
-         expected.size() + reports[fitted].size() <= score.size()) {
-    expected += reports[fitted++];
-  }
-  EXPECT_EQ(expected, score) << "not a run of whole reports";
+  ASSERT_TRUE(score.starts_with(old_text));
+  auto taken = WholeReportsIn(std::string_view(score).substr(old_text.size()),
+                              {reports});
+  ASSERT_TRUE(taken) << "not a run of whole reports";
+  std::size_t fitted = (*taken)[0].size();
+  EXPECT_EQ(FirstReports(fitted), (*taken)[0]);
   EXPECT_GT(fitted, 0u);
   EXPECT_LT(fitted, reports.size());
   EXPECT_EQ(filler, ReadBytes(fbb + "/FILLER"));
@@ -96,8 +95,6 @@ TEST(FullDisk, KeepsTheReportsThatFitAndStopsWith101) {
   run = RunProgram({report_path}, {"FBB=" + fbb});
   EXPECT_EQ(101, run.exit_status);
   EXPECT_EQ(score, ReadBytes(fbb + "/SCORES.SC"));
-  std::printf("[ full     ] %zu of %zu reports fitted\n", fitted,
-              reports.size());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fake_files.h"
-#include "textfile/file_exists.h"
 
 namespace tallymoor {
 namespace {
@@ -18,7 +17,7 @@ namespace {
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
   FakeFiles files;
   files.entries["r"].bytes = bytes;
-  LineFile file;
+  LineFile file(files);
   OpenForReading(file, "r");
   std::vector<std::string> lines;
   while (!AtEnd(file)) lines.emplace_back(ReadLine(file).View());
@@ -92,7 +91,7 @@ TEST(LineFileRead, StopsInFrontOfCtrlZ) {
   files.entries["r"].bytes =
       "A\x1a"
       "B\r\n";
-  LineFile file;
+  LineFile file(files);
   OpenForReading(file, "r");
   EXPECT_EQ("A", ReadLine(file).View());
   EXPECT_TRUE(AtEnd(file));
@@ -105,8 +104,8 @@ TEST(LineFileRead, BindsThePathBeforeItsFirstNul) {
   FakeFiles files;
   files.entries["abcd"].bytes = "A\r\n";
   std::string path("abcd\0efg", 8);
-  EXPECT_TRUE(FileExists(path));
-  LineFile file;
+  EXPECT_TRUE(FileExists(files, path));
+  LineFile file(files);
   OpenForReading(file, path);
   EXPECT_EQ("abcd", file.path);
   EXPECT_EQ("A", ReadLine(file).View());
@@ -118,7 +117,7 @@ std::string AfterWriting(const std::string* before,
                          const std::vector<std::string>& lines) {
   FakeFiles files;
   if (before) files.entries["w"].bytes = *before;
-  LineFile file;
+  LineFile file(files);
   if (before) {
     OpenForAppend(file, "w");
   } else {
@@ -179,7 +178,7 @@ TEST(LineFileWrite, WritesDosText) {
 TEST(LineFileWrite, CreatingNeverEmptiesAFileThatAppearedMeanwhile) {
   FakeFiles files;
   files.entries["w"].bytes = "THEIRS\r\n";
-  LineFile file;
+  LineFile file(files);
   CreateFile(file, "w");
   WriteLine(file, Text255("MINE"));
   CloseFile(file);
@@ -188,11 +187,9 @@ TEST(LineFileWrite, CreatingNeverEmptiesAFileThatAppearedMeanwhile) {
 
 TEST(LineFileWrite, DiskBufferGoesOutOnlyWhenFullOrClosed) {
   FakeFiles files;
-  LineFile file;
+  LineFile file(files);
   CreateFile(file, "w");
-  auto writes = [&] {
-    return std::count(files.log.begin(), files.log.end(), FileOp::kWrite);
-  };
+  auto writes = [&] { return static_cast<int>(files.Calls(FileOp::kWrite)); };
   WriteLine(file, Text255("short"));
   EXPECT_EQ(0, writes());
   WriteLine(file, Text255(std::string(130, 'x')));  // fills 128 bytes once
@@ -206,14 +203,14 @@ TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
   FakeFiles files;
   files.entries["dev"].device = true;
   files.entries["dev"].bytes = "\x1a";
-  LineFile file;
+  LineFile file(files);
   OpenForAppend(file, "dev");
   EXPECT_TRUE(IsDevice(file));
   WriteLine(file, Text255("AB"));
   EXPECT_EQ("AB\r\n", files.entries["dev"].bytes);
   for (FileOp op :
        {FileOp::kSize, FileOp::kReadAt, FileOp::kTruncate, FileOp::kLock}) {
-    EXPECT_EQ(0, std::count(files.log.begin(), files.log.end(), op));
+    EXPECT_EQ(0u, files.Calls(op));
   }
   CloseFile(file);
 }
@@ -239,7 +236,7 @@ TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
     files.entries["w"].bytes = "AB\x1a";
     files.fail_op = c.op;
     files.fail_error = 5;
-    LineFile file;
+    LineFile file(files);
     OpenForAppend(file, "w");
     WriteLine(file, Text255("N"));
     CloseFile(file);
@@ -249,7 +246,7 @@ TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
 
 TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {
   FakeFiles files;
-  LineFile file;
+  LineFile file(files);
   CreateFile(file, "one");
   WriteLine(file, Text255("A"));
   CreateFile(file, "two");
@@ -330,7 +327,7 @@ TEST(LineFileDeathTest, FailuresStopWithTheirNumber) {
     files.fail_error = c.number;
     EXPECT_EXIT(
         {
-          LineFile file;
+          LineFile file(files);
           c.run(file);
         },
         ::testing::ExitedWithCode(c.number), "");
@@ -341,7 +338,7 @@ TEST(LineFileWrite, DeviceThatTakesFewerBytesIsNoError) {
   FakeFiles files;
   files.entries["dev"].device = true;
   files.space = 2;
-  LineFile file;
+  LineFile file(files);
   CreateFile(file, "dev");
   WriteLine(file, Text255("ABCDEF"));
   CloseFile(file);

@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "filing/filing_places.h"
+#include "reference_rules.h"
 #include "run_program.h"
-#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
+#include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
@@ -132,7 +135,8 @@ TEST_F(WindowsProgram, AppelBatFilesAndPassesTheExitStatus) {
        0},
       {"a STOP line outside a report stops the run",
        "STOP_HIGHSCORE\r\n" + kReport, before,
-       RuntimeErrorMessage(103, IoPlace::kCloseFileMode) + "status 103\r\n",
+       RuntimeErrorMessage(103, line_file_place::kCloseFileMode) +
+           "status 103\r\n",
        103},
   };
   for (const Case& c : cases) {
@@ -229,7 +233,7 @@ TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
     SCOPED_TRACE(name);
     ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
     EXPECT_EQ(5, run.exit_status);
-    EXPECT_EQ(RuntimeErrorMessage(5, IoPlace::kScoreNameIsDevice),
+    EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kScoreNameIsDevice),
               run.standard_output);
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   }
@@ -276,7 +280,7 @@ TEST_F(WindowsProgram, FifoAsScoreFileIsADevice) {
   ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
   ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(RuntimeErrorMessage(5, IoPlace::kScoreFileIsDevice),
+  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kScoreFileIsDevice),
             run.standard_output);
 }
 
@@ -299,14 +303,12 @@ TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
 TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
   constexpr int kReports = 1000;
   std::string reports[2];
-  std::multiset<std::string> expected;
   for (int run = 0; run < 2; ++run) {
     for (int i = 0; i < kReports; ++i) {
       std::string report = "GO_HIGHSCORE : TETRIS.SC\r\nrun " +
                            std::to_string(run) + " report " +
                            std::to_string(i) + "\r\nSTOP_HIGHSCORE\r\n";
       reports[run] += report;
-      expected.insert(report);
     }
     WriteBytes(tmp_ / ("report" + std::to_string(run) + ".txt"), reports[run]);
   }
@@ -317,21 +319,13 @@ TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
   second.join();
   EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
   EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
-  // Every report is three lines, and each must stand whole.
-  std::string score = ReadBytes(fbb() + "/TETRIS.SC");
-  std::multiset<std::string> found;
-  for (std::size_t at = 0; at < score.size();) {
-    std::size_t end = at;
-    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
-      end = score.find("\r\n", end);
-      if (end != std::string::npos) end += 2;
-    }
-    if (end == std::string::npos) end = score.size();
-    found.insert(score.substr(at, end - at));
-    at = end;
+  auto taken = WholeReportsIn(
+      ReadBytes(fbb() + "/TETRIS.SC"),
+      {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
+  ASSERT_TRUE(taken) << "a report torn or mixed";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(FirstReports(kReports), (*taken)[run]) << "reports lost";
   }
-  EXPECT_EQ(expected.size(), found.size());
-  EXPECT_TRUE(expected == found) << "reports lost or torn";
 }
 
 // Both programs, given the same FBB directory and report file, must leave

@@ -30,7 +30,7 @@ bool ArgumentCountValid(std::size_t argument_count) {
   return argument_count >= 1 && argument_count <= 3;
 }
 
-int RunEntry(const std::vector<std::string>& arguments,
+int RunEntry(OsFiles& files, const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment) {
   StoreFbbDir(FbbSetting(environment));
   if (FbbDir().empty()) {
@@ -42,7 +42,7 @@ int RunEntry(const std::vector<std::string>& arguments,
     ShowLine(kArgumentMessageLine);
     return 0;
   }
-  FileReports(arguments.front());
+  FileReports(files, arguments.front());
   return 0;
 }
 

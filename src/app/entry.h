@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_file.h"
+
 namespace tallymoor {
 
 /// The value of the first entry that begins with exactly "FBB=", whole;
@@ -15,10 +17,10 @@ std::string FbbSetting(const std::vector<std::string>& environment);
 /// True for 1, 2 or 3 arguments.
 bool ArgumentCountValid(std::size_t argument_count);
 
-/// One run: files the reports of the first argument, or shows why it
-/// cannot. Returns the exit status (0) unless a file operation stops the
-/// run with its number first.
-int RunEntry(const std::vector<std::string>& arguments,
+/// One run: files the reports of the first argument through `files`, or
+/// shows why it cannot. Returns the exit status (0) unless a file operation
+/// stops the run with its number first.
+int RunEntry(OsFiles& files, const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment);
 
 }  // namespace tallymoor

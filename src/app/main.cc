@@ -1,9 +1,11 @@
 // main.cc: the program tallymoor.
 #include "app/entry.h"
+#include "platform/os_file.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  tallymoor::CatchUserBreak();
-  tallymoor::EndRun(tallymoor::RunEntry(tallymoor::CommandArguments(argc, argv),
-                                        tallymoor::EnvironmentEntries()));
+  using namespace tallymoor;
+  CatchUserBreak();
+  EndRun(RunEntry(SystemFiles(), CommandArguments(argc, argv),
+                  EnvironmentEntries()));
 }

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "filing/fbb_dir.h"
+#include "filing/filing_places.h"
 #include "filing/score_name.h"
 #include "platform/os_file.h"
-#include "textfile/file_exists.h"
-#include "textfile/io_stop.h"
 #include "textfile/line_file.h"
 
 namespace tallymoor {
@@ -19,16 +18,14 @@ constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
 // Opens the score file a file-system name stands for. As on DOS, a name in
 // other case than an entry already in the directory names that entry; the
-// directory is only listed when the name as given finds nothing. The open comes
-// first, and the search after it only when it fails: most reports go to a file
-// that exists, and its open tells that without a search.
+// directory is only listed when the name as given finds nothing.
 void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   std::string dir_with_separator = FbbDir() + DirectorySeparator();
   std::string path = dir_with_separator + file_name;
   if (OpenForAppendIfExists(score_file, path)) return;
   if (!file_name.empty()) {
     if (auto variant =
-            CaseVariant(file_name, Files().ListDirectory(FbbDir()))) {
+            CaseVariant(file_name, score_file.files.ListDirectory(FbbDir()))) {
       OpenForAppend(score_file, dir_with_separator + *variant);
       return;
     }
@@ -40,13 +37,14 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
-  if (NameLeavesDirectory(name)) IoStop(5, IoPlace::kScoreNameRefused);
+  if (NameLeavesDirectory(name)) IoStop(5, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
-  if (NamesReservedDevice(file_name)) IoStop(5, IoPlace::kScoreNameIsDevice);
+  if (NamesReservedDevice(file_name))
+    IoStop(5, filing_place::kScoreNameIsDevice);
   OpenNamedFile(score_file, file_name);
   if (IsDevice(score_file)) {
     CloseFile(score_file);
-    IoStop(5, IoPlace::kScoreFileIsDevice);
+    IoStop(5, filing_place::kScoreFileIsDevice);
   }
 }
 
@@ -66,10 +64,10 @@ bool Holds(const Text255& upper_line, std::string_view marker) {
 
 }  // namespace
 
-void FileReports(std::string_view report_path) {
-  if (!FileExists(report_path)) return;
-  LineFile report_file;
-  LineFile score_file;
+void FileReports(OsFiles& files, std::string_view report_path) {
+  if (!FileExists(files, report_path)) return;
+  LineFile report_file(files);
+  LineFile score_file(files);
   bool copying = false;
   OpenForReading(report_file, report_path);
   while (!AtEnd(report_file)) {

@@ -74,12 +74,6 @@ class OsFiles {
 /// The operating system's own implementation.
 OsFiles& SystemFiles();
 
-/// The implementation in use: `SystemFiles()` unless a test replaced it.
-OsFiles& Files();
-
-/// Replaces the implementation in use; nullptr restores `SystemFiles()`.
-void UseFiles(OsFiles* files);
-
 /// The directory separator of the platform's paths.
 char DirectorySeparator();
 

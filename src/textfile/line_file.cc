@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
-#include "textfile/file_exists.h"
-#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
 
 namespace tallymoor {
 
@@ -15,27 +13,21 @@ namespace {
 
 constexpr std::uint64_t kTailWindow = 128;
 
-// The disk files open for writing, so that a stopped run can cut them back.
-std::vector<LineFile*>& WritingFiles() {
-  static std::vector<LineFile*> files;
-  return files;
-}
-
-void Forget(LineFile& file) { std::erase(WritingFiles(), &file); }
+namespace place = line_file_place;
 
 void CloseIfOpen(LineFile& file) {
   if (IsOpen(file)) CloseFile(file);
 }
 
 // Makes the next byte available; false at the end of the file.
-bool Fill(LineFile& file, IoPlace place) {
+bool Fill(LineFile& file, const IoPlace& at) {
   if (file.position < file.end) return true;
   file.position = file.end = 0;
   if (file.unread == 0) return false;
   std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>(file.buffer.size(), file.unread));
-  OsMoved got = Files().Read(file.handle, file.buffer.data(), want);
-  if (got.error != 0) IoStop(got.error, place);
+  OsMoved got = file.files.Read(file.handle, file.buffer.data(), want);
+  if (got.error != 0) IoStop(got.error, at);
   file.end = got.count;
   file.unread -= got.count;
   return got.count > 0;
@@ -47,12 +39,12 @@ const char* FirstOf(const char* from, const char* to, char c) {
   return found != nullptr ? static_cast<const char*>(found) : to;
 }
 
-void Flush(LineFile& file, IoPlace place) {
+void Flush(LineFile& file, const IoPlace& at) {
   if (file.end == 0) return;
-  OsMoved put = Files().Write(file.handle, file.buffer.data(), file.end);
-  if (put.error != 0) IoStop(put.error, place);
+  OsMoved put = file.files.Write(file.handle, file.buffer.data(), file.end);
+  if (put.error != 0) IoStop(put.error, at);
   // A device may take less than it was given; a disk that does is full.
-  if (put.count < file.end && !file.device) IoStop(101, place);
+  if (put.count < file.end && !file.device) IoStop(101, at);
   file.end = 0;
 }
 
@@ -63,7 +55,7 @@ void Put(LineFile& file, std::string_view bytes) {
     std::memcpy(file.buffer.data() + file.end, bytes.data(), take);
     file.end += take;
     bytes.remove_prefix(take);
-    if (file.end == file.buffer.size()) Flush(file, IoPlace::kWriteLineWrite);
+    if (file.end == file.buffer.size()) Flush(file, place::kWriteLineWrite);
   }
 }
 
@@ -71,16 +63,16 @@ void Put(LineFile& file, std::string_view bytes) {
 // first Ctrl-Z of its last 128 bytes (that Ctrl-Z and all after it are cut
 // off) or else at its last byte.
 void PositionAtTextEnd(LineFile& file) {
-  OsSize size = Files().Size(file.handle);
+  OsSize size = file.files.Size(file.handle);
   // Without the length, writing would start at offset 0 and overwrite the
   // file's old content, so this is a failure rather than a failed search.
-  if (size.error != 0) IoStop(size.error, IoPlace::kFindTextEnd);
+  if (size.error != 0) IoStop(size.error, place::kFindTextEnd);
   std::uint64_t text_end = size.size;
   if (size.size > 0) {
     std::uint64_t start = size.size > kTailWindow ? size.size - kTailWindow : 0;
     char tail[kTailWindow];
-    OsMoved got = Files().ReadAt(file.handle, start, tail,
-                                 static_cast<std::size_t>(size.size - start));
+    OsMoved got = file.files.ReadAt(
+        file.handle, start, tail, static_cast<std::size_t>(size.size - start));
     // A failed read counts as finding no Ctrl-Z; a failed cut leaves the
     // file whole and the new text follows its last byte.
     if (got.error == 0) {
@@ -89,13 +81,13 @@ void PositionAtTextEnd(LineFile& file) {
         std::uint64_t cut =
             start +
             static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
-        if (Files().Truncate(file.handle, cut) == 0) text_end = cut;
+        if (file.files.Truncate(file.handle, cut) == 0) text_end = cut;
       }
     }
-    int error = Files().Seek(file.handle, text_end);
-    if (error != 0) IoStop(error, IoPlace::kPositionAtTextEnd);
+    int error = file.files.Seek(file.handle, text_end);
+    if (error != 0) IoStop(error, place::kPositionAtTextEnd);
   }
-  file.kept_length = text_end;
+  file.kept = {&file.files, file.handle, text_end};
 }
 
 // Binds the path and opens the file in `mode`, closing it first if it is
@@ -104,7 +96,7 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
                LineFileMode mode) {
   CloseIfOpen(file);
   file.path = BoundPath(path);
-  OsOpened opened = Files().Open(file.path, os_mode);
+  OsOpened opened = file.files.Open(file.path, os_mode);
   if (opened.error != 0) return opened.error;
   file.handle = opened.handle;
   file.mode = mode;
@@ -115,20 +107,20 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
 
 // What follows the open of a file for writing.
 void SetUpForWriting(LineFile& file) {
-  file.device = Files().IsDevice(file.handle);
+  file.device = file.files.IsDevice(file.handle);
   if (file.device) return;
   // The lock is held until the file is closed, so the text end found below
   // stays the end while this run writes after it.
-  int error = Files().Lock(file.handle);
-  if (error != 0) IoStop(error, IoPlace::kLockForWriting);
+  int error = file.files.Lock(file.handle);
+  if (error != 0) IoStop(error, place::kLockForWriting);
   PositionAtTextEnd(file);
-  WritingFiles().push_back(&file);
+  JoinCutBack(file.kept);
 }
 
 void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
-                    IoPlace place) {
+                    const IoPlace& at) {
   int error = OpenHandle(file, path, mode, LineFileMode::kWriting);
-  if (error != 0) IoStop(error, place);
+  if (error != 0) IoStop(error, at);
   SetUpForWriting(file);
 }
 
@@ -136,31 +128,35 @@ void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
 
 LineFile::~LineFile() {
   if (mode == LineFileMode::kClosed) return;
-  Forget(*this);
-  Files().Close(handle);
+  LeaveCutBack(kept);
+  files.Close(handle);
 }
 
 std::string BoundPath(std::string_view path) {
   return std::string(path.substr(0, path.find('\0')));
 }
 
+bool FileExists(OsFiles& files, std::string_view path) {
+  return files.Exists(BoundPath(path));
+}
+
 void OpenForReading(LineFile& file, std::string_view path) {
   int error = OpenHandle(file, path, OsOpenMode::kRead, LineFileMode::kReading);
-  if (error != 0) IoStop(error, IoPlace::kOpenForReading);
+  if (error != 0) IoStop(error, place::kOpenForReading);
   file.unread = std::numeric_limits<std::uint64_t>::max();
-  if (!Files().IsDevice(file.handle)) {
-    OsSize size = Files().Size(file.handle);
-    if (size.error != 0) IoStop(size.error, IoPlace::kReadingLength);
+  if (!file.files.IsDevice(file.handle)) {
+    OsSize size = file.files.Size(file.handle);
+    if (size.error != 0) IoStop(size.error, place::kReadingLength);
     file.unread = size.size;
   }
 }
 
 void CreateFile(LineFile& file, std::string_view path) {
-  OpenForWriting(file, path, OsOpenMode::kCreate, IoPlace::kCreateFile);
+  OpenForWriting(file, path, OsOpenMode::kCreate, place::kCreateFile);
 }
 
 void OpenForAppend(LineFile& file, std::string_view path) {
-  OpenForWriting(file, path, OsOpenMode::kReadWrite, IoPlace::kOpenForAppend);
+  OpenForWriting(file, path, OsOpenMode::kReadWrite, place::kOpenForAppend);
 }
 
 bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
@@ -171,23 +167,23 @@ bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
     // path names an entry (a dangling link does, too), and then the search
     // decides, as it did before the open. Any other failure ends the run
     // here, so that no failed operation is ever tried again.
-    if ((error == 2 || error == 3) && !FileExists(path)) return false;
-    IoStop(error, IoPlace::kOpenForAppend);
+    if ((error == 2 || error == 3) && !FileExists(file.files, path))
+      return false;
+    IoStop(error, place::kOpenForAppend);
   }
   SetUpForWriting(file);
   return true;
 }
 
 bool AtEnd(LineFile& file) {
-  if (file.mode != LineFileMode::kReading) IoStop(104, IoPlace::kAtEndMode);
-  return !Fill(file, IoPlace::kAtEndRead) ||
-         file.buffer[file.position] == kCtrlZ;
+  if (file.mode != LineFileMode::kReading) IoStop(104, place::kAtEndMode);
+  return !Fill(file, place::kAtEndRead) || file.buffer[file.position] == kCtrlZ;
 }
 
 Text255 ReadLine(LineFile& file) {
-  if (file.mode != LineFileMode::kReading) IoStop(104, IoPlace::kReadLineMode);
+  if (file.mode != LineFileMode::kReading) IoStop(104, place::kReadLineMode);
   Text255 line;
-  while (Fill(file, IoPlace::kReadLineRead)) {
+  while (Fill(file, place::kReadLineRead)) {
     // The characters up to the next CR or Ctrl-Z in the buffer are taken
     // as one run; what does not fit in the line is passed over.
     const char* run = file.buffer.data() + file.position;
@@ -201,8 +197,7 @@ Text255 ReadLine(LineFile& file) {
     if (*stop == kCtrlZ) break;  // never consumed: the text ends here
     ++file.position;
     // The LF may be the first byte of the next buffer load.
-    if (Fill(file, IoPlace::kReadLineRead) &&
-        file.buffer[file.position] == kLf) {
+    if (Fill(file, place::kReadLineRead) && file.buffer[file.position] == kLf) {
       ++file.position;
     }
     break;
@@ -212,38 +207,27 @@ Text255 ReadLine(LineFile& file) {
 
 void WriteLine(LineFile& file, const Text255& text) {
   if (file.mode != LineFileMode::kWriting) {
-    IoStop(105, IoPlace::kWriteLineMode);
+    IoStop(105, place::kWriteLineMode);
   }
   Put(file, text.View());
   Put(file, "\r\n");
-  if (file.device) Flush(file, IoPlace::kWriteLineWrite);
+  if (file.device) Flush(file, place::kWriteLineWrite);
 }
 
 void CloseFile(LineFile& file) {
-  if (file.mode == LineFileMode::kClosed) IoStop(103, IoPlace::kCloseFileMode);
+  if (file.mode == LineFileMode::kClosed) IoStop(103, place::kCloseFileMode);
   if (file.mode == LineFileMode::kWriting) {
-    Flush(file, IoPlace::kCloseFileWrite);
-    Forget(file);
+    Flush(file, place::kCloseFileWrite);
+    LeaveCutBack(file.kept);
   }
-  int error = Files().Close(file.handle);
+  int error = file.files.Close(file.handle);
   file.mode = LineFileMode::kClosed;
   file.handle = -1;
-  if (error != 0) IoStop(error, IoPlace::kCloseFileHandle);
+  if (error != 0) IoStop(error, place::kCloseFileHandle);
 }
 
 bool IsOpen(const LineFile& file) { return file.mode != LineFileMode::kClosed; }
 
 bool IsDevice(const LineFile& file) { return file.device; }
-
-void AbandonWritingFiles() {
-  std::vector<LineFile*> files;
-  files.swap(WritingFiles());
-  for (LineFile* file : files) {
-    Files().Truncate(file->handle, file->kept_length);
-    Files().Close(file->handle);
-    file->mode = LineFileMode::kClosed;
-    file->handle = -1;
-  }
-}
 
 }  // namespace tallymoor

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/os_file.h"
+#include "textfile/io_stop.h"
 #include "textfile/text255.h"
 
 namespace tallymoor {
@@ -20,15 +21,18 @@ inline constexpr char kCtrlZ = 26;
 
 enum class LineFileMode { kClosed, kReading, kWriting };
 
-/// One text file, open or closed. A plain record: the operations below work
-/// on it. It cannot be copied, since it owns its handle.
+/// One text file, open or closed, and the file layer it is opened through;
+/// every operation on it goes through that layer. A plain record: the
+/// operations below work on it. It cannot be copied, since it owns its
+/// handle.
 struct LineFile {
-  LineFile() = default;
+  explicit LineFile(OsFiles& files) : files(files) {}
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
   /// Releases a handle still open without writing out the buffer.
   ~LineFile();
 
+  OsFiles& files;
   std::string path;
   LineFileMode mode = LineFileMode::kClosed;
   OsHandle handle = -1;
@@ -38,7 +42,7 @@ struct LineFile {
   std::size_t end = 0;       ///< bytes held: read in, or waiting to be written
   /// For a disk file open for writing: its length when it was opened, after
   /// the cut at a trailing Ctrl-Z. A stopped run cuts it back to this.
-  std::uint64_t kept_length = 0;
+  CutBack kept;
   /// For a file open for reading: the bytes of its length at the open not
   /// read yet; a FIFO or device, which has no length, is read to its end.
   /// Text added to the file during the run is never read, so a report that
@@ -48,6 +52,11 @@ struct LineFile {
 
 /// The path a file is bound to: `path` up to its first NUL byte.
 std::string BoundPath(std::string_view path);
+
+/// True when the path, cut at its first NUL byte, names an entry of any
+/// kind: a file, a directory, a device, a symbolic link even when it
+/// dangles. "?" and "*" are ordinary characters. Never stops the run.
+bool FileExists(OsFiles& files, std::string_view path);
 
 /// Opens an existing file read-only. Stops with the system's error number.
 void OpenForReading(LineFile& file, std::string_view path);
@@ -64,7 +73,7 @@ void OpenForAppend(LineFile& file, std::string_view path);
 /// OpenForAppend for a path that may name nothing: false, with the file
 /// closed, when the open finds no file (error 2 or 3) and `FileExists` is
 /// false for the path; true once the file is open. Stops as OpenForAppend
-/// does otherwise. Saves the search before the open when the file is there.
+/// does otherwise.
 bool OpenForAppendIfExists(LineFile& file, std::string_view path);
 
 /// True when no character is left or the next one is Ctrl-Z. Consumes
@@ -88,10 +97,6 @@ bool IsOpen(const LineFile& file);
 
 /// For a file open for writing: true when it is not a regular disk file.
 bool IsDevice(const LineFile& file);
-
-/// Cuts every disk file open for writing back to its kept length and
-/// closes it; failures are ignored. For the end of a stopped run.
-void AbandonWritingFiles();
 
 }  // namespace tallymoor
 

@@ -19,7 +19,9 @@
 #include "filing/fbb_dir.h"
 #include "filing/file_reports.h"
 #include "fuzz_run.h"
+#include "platform/os_file.h"
 #include "reference_rules.h"
+#include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
@@ -59,28 +61,6 @@ const fs::path& Root() {
   return root;
 }
 
-// True when `bytes` is the concatenation of some of `reports`, each whole
-// and in their order.
-bool WholeReportsInOrder(const std::string& bytes,
-                         const std::vector<std::string>& reports) {
-  // dead[i][p]: no way on from report i at byte p.
-  std::vector<std::vector<bool>> dead(
-      reports.size() + 1, std::vector<bool>(bytes.size() + 1, false));
-  auto from = [&](auto& self, std::size_t i, std::size_t p) -> bool {
-    if (p == bytes.size()) return true;
-    if (dead[i][p]) return false;
-    for (std::size_t j = i; j < reports.size(); ++j) {
-      if (bytes.compare(p, reports[j].size(), reports[j]) == 0 &&
-          self(self, j + 1, p + reports[j].size())) {
-        return true;
-      }
-    }
-    dead[i][p] = true;
-    return false;
-  };
-  return from(from, 0, 0);
-}
-
 void CheckRun(const std::string& input) {
   const fs::path fbb = Root() / "fbb";
   const fs::path report = Root() / "report.txt";
@@ -94,7 +74,7 @@ void CheckRun(const std::string& input) {
   CapturedOutput().clear();
   int status = 0;
   try {
-    FileReports(report.string());
+    FileReports(SystemFiles(), report.string());
   } catch (const RunEnded& end) {
     status = end.status;
   }
@@ -136,7 +116,7 @@ void CheckRun(const std::string& input) {
         Broken("a line longer than 255 or without CR LF", name);
       }
     }
-    if (!WholeReportsInOrder(bytes, expected.reports)) {
+    if (!WholeReportsIn(bytes, {expected.reports})) {
       Broken("a score file that is not whole reports in order", name);
     }
     filed += bytes.size();

@@ -33,7 +33,7 @@ void CheckInput(const std::string& bytes) {
   files.entries["in"].bytes = bytes;
   std::vector<std::string> lines;
   try {
-    LineFile in;
+    LineFile in(files);
     OpenForReading(in, "in");
     while (!AtEnd(in)) {
       lines.emplace_back(ReadLine(in).View());
@@ -41,12 +41,12 @@ void CheckInput(const std::string& bytes) {
     }
     CloseFile(in);
 
-    LineFile out;
+    LineFile out(files);
     CreateFile(out, "out");
     for (const std::string& line : lines) WriteLine(out, Text255(line));
     CloseFile(out);
 
-    LineFile append;
+    LineFile append(files);
     OpenForAppend(append, "in");
     WriteLine(append, Text255("added"));
     CloseFile(append);

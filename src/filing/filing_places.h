@@ -1,0 +1,30 @@
+// filing_places.h: the places where the report filer stops a run of its
+// own accord, under segment 0002.
+#ifndef TALLYMOOR_FILING_FILING_PLACES_H_
+#define TALLYMOOR_FILING_FILING_PLACES_H_
+
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+
+// name, offset, operation, file. A new place takes the next free offset.
+#define TALLYMOOR_FILING_PLACES(X)                                        \
+  X(kScoreNameRefused, 0x0010,                                            \
+    "refuse a name that leads out of FBB's "                              \
+    "directory",                                                          \
+    "a score file")                                                       \
+  X(kScoreFileIsDevice, 0x0020, "refuse a device opened as score file",   \
+    "a score file")                                                       \
+  X(kScoreNameIsDevice, 0x0030, "refuse a name that stands for a device", \
+    "a score file")
+
+namespace filing_place {
+inline constexpr std::uint16_t kSegment = 0x0002;
+TALLYMOOR_FILING_PLACES(TALLYMOOR_IO_PLACE_DEFINE)
+inline constexpr IoPlace kAll[] = {
+    TALLYMOOR_FILING_PLACES(TALLYMOOR_IO_PLACE_NAME)};
+}  // namespace filing_place
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_FILING_FILING_PLACES_H_

@@ -1,0 +1,43 @@
+// line_file_places.h: the places where the line files test a file
+// operation, under segment 0001.
+#ifndef TALLYMOOR_TEXTFILE_LINE_FILE_PLACES_H_
+#define TALLYMOOR_TEXTFILE_LINE_FILE_PLACES_H_
+
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+
+// name, offset, operation, file. A new place takes the next free offset.
+#define TALLYMOOR_LINE_FILE_PLACES(X)                                          \
+  X(kOpenForReading, 0x0010, "open", "the report file")                        \
+  X(kCreateFile, 0x0020, "create", "a score file")                             \
+  X(kOpenForAppend, 0x0030, "open for appending", "a score file")              \
+  X(kLockForWriting, 0x0040, "lock", "a score file")                           \
+  X(kFindTextEnd, 0x0050, "find the length", "a score file")                   \
+  X(kPositionAtTextEnd, 0x0060, "seek to the end of the text", "a score file") \
+  X(kAtEndMode, 0x0070, "test for the end, not open for reading",              \
+    "the report file")                                                         \
+  X(kAtEndRead, 0x0080, "read", "the report file")                             \
+  X(kReadLineMode, 0x0090, "read a line, not open for reading",                \
+    "the report file")                                                         \
+  X(kReadLineRead, 0x00A0, "read", "the report file")                          \
+  X(kWriteLineMode, 0x00B0, "write a line, not open for writing",              \
+    "a score file")                                                            \
+  X(kWriteLineWrite, 0x00C0, "write", "a score file")                          \
+  X(kCloseFileMode, 0x00D0, "close, not open (a STOP line outside a report)",  \
+    "a score file")                                                            \
+  X(kCloseFileWrite, 0x00E0, "write the last bytes before closing",            \
+    "a score file")                                                            \
+  X(kCloseFileHandle, 0x00F0, "close", "the report file or a score file")      \
+  X(kReadingLength, 0x0100, "find the length", "the report file")
+
+namespace line_file_place {
+inline constexpr std::uint16_t kSegment = 0x0001;
+TALLYMOOR_LINE_FILE_PLACES(TALLYMOOR_IO_PLACE_DEFINE)
+inline constexpr IoPlace kAll[] = {
+    TALLYMOOR_LINE_FILE_PLACES(TALLYMOOR_IO_PLACE_NAME)};
+}  // namespace line_file_place
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_TEXTFILE_LINE_FILE_PLACES_H_
