@@ -3,17 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace tallymoor {
 
 namespace {
 
 constexpr std::size_t kNameColumn = 16;
 constexpr std::size_t kNameWidth = 9;
-
-bool SameUpperCased(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         UpperCased(Text255(a)) == UpperCased(Text255(b));
-}
 
 }  // namespace
 
@@ -38,7 +35,7 @@ std::optional<std::string> CaseVariant(
     std::string_view name, const std::vector<std::string>& entries) {
   std::optional<std::string> found;
   for (const std::string& entry : entries) {
-    if (SameUpperCased(entry, name) && (!found || entry < *found)) {
+    if (SameIgnoringAsciiCase(entry, name) && (!found || entry < *found)) {
       found = entry;
     }
   }

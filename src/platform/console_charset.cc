@@ -1,7 +1,7 @@
 // console_charset.cc: the square on consoles of different character sets.
 #include "platform/console_charset.h"
 
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace tallymoor {
 
@@ -19,7 +19,7 @@ std::string Normalized(std::string_view name) {
   std::string out;
   for (char c : name) {
     if (c == '-' || c == '_') continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out += AsciiUpper(c);
   }
   return out;
 }

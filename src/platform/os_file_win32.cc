@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "platform/device_names.h"
 #include "platform/os_file.h"
 
 namespace tallymoor {
@@ -181,29 +182,21 @@ class Win32Files final : public OsFiles {
   }
 };
 
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+// The file system reads a name's bytes in the ANSI code page: the bytes it
+// makes ¹, ² or ³ (0xB9, 0xB2 and 0xB3 in code page 1252 and the other Latin
+// ones).
+std::string SuperscriptDigits() {
+  std::string digits;
+  for (int value = 0x80; value <= 0xFF; ++value) {
+    char byte = static_cast<char>(value);
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) ==
+            1 &&
+        (wide == L'\u00B9' || wide == L'\u00B2' || wide == L'\u00B3')) {
+      digits += byte;
+    }
   }
-  return true;
-}
-
-// The file system reads a name's bytes in the ANSI code page, so a byte is
-// a superscript digit when that code page makes it ¹, ² or ³ (0xB9, 0xB2 and
-// 0xB3 in code page 1252 and the other Latin ones).
-bool IsDeviceDigit(char byte) {
-  if (byte >= '1' && byte <= '9') return true;
-  wchar_t wide = 0;
-  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) !=
-      1) {
-    return false;
-  }
-  return wide == L'\u00B9' || wide == L'\u00B2' || wide == L'\u00B3';
+  return digits;
 }
 
 }  // namespace
@@ -216,19 +209,8 @@ OsFiles& SystemFiles() {
 char DirectorySeparator() { return '\\'; }
 
 bool NamesReservedDevice(std::string_view name) {
-  std::size_t last_part = name.find_last_of("\\/:");
-  if (last_part != std::string_view::npos) name.remove_prefix(last_part + 1);
-  // Windows looks only at what stands before the first dot, without the
-  // blanks at its end: "NUL.SC", "aux  " and "Com1 .txt" are all devices.
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (SameIgnoringAsciiCase(base, device)) return true;
-  }
-  if (base.size() != 4 || !IsDeviceDigit(base[3])) return false;
-  std::string_view stem = base.substr(0, 3);
-  return SameIgnoringAsciiCase(stem, "COM") ||
-         SameIgnoringAsciiCase(stem, "LPT");
+  static const std::string superscript_digits = SuperscriptDigits();
+  return NamesDosDevice(name, superscript_digits);
 }
 
 // Windows' error codes 1 to 88 are those of DOS. Its codes already tell a

@@ -2,11 +2,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include "platform/console_charset.h"
+#include "platform/os_file.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -19,15 +19,10 @@ volatile std::sig_atomic_t user_break_seen = 0;
 
 extern "C" void NoteUserBreak(int) { user_break_seen = 1; }
 
-// Writes everything or gives up quietly: neither message has anywhere else
-// to go when its stream is closed or full.
+// Neither message has anywhere else to go when its stream is closed or
+// full, so a failed write is skipped.
 void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  SystemFiles().Write(fd, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -76,7 +71,5 @@ void WriteConsole(std::string_view utf8_text) {
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes);
 }
-
-void ExitProcess(int status) { std::exit(status); }
 
 }  // namespace tallymoor

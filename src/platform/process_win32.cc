@@ -7,9 +7,9 @@
 #undef WriteConsole
 
 #include <atomic>
-#include <cstdlib>
 
 #include "platform/command_text.h"
+#include "platform/os_file.h"
 #include "platform/process.h"
 
 namespace tallymoor {
@@ -36,19 +36,12 @@ BOOL WINAPI NoteUserBreak(DWORD event) {
   }
 }
 
-// Writes everything or gives up quietly: neither message has anywhere else
-// to go when its stream is closed or full.
+// Neither message has anywhere else to go when its stream is closed or
+// full, so a failed write is skipped.
 void WriteAll(HANDLE handle, std::string_view bytes) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    DWORD chunk =
-        static_cast<DWORD>(bytes.size() < 0x10000 ? bytes.size() : 0x10000);
-    if (!WriteFile(handle, bytes.data(), chunk, &put, nullptr) || put == 0) {
-      return;
-    }
-    bytes.remove_prefix(put);
-  }
+  SystemFiles().Write(reinterpret_cast<OsHandle>(handle), bytes.data(),
+                      bytes.size());
 }
 
 std::wstring Utf16(std::string_view utf8) {
@@ -127,7 +120,5 @@ void WriteConsole(std::string_view utf8_text) {
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
-
-void ExitProcess(int status) { std::exit(status); }
 
 }  // namespace tallymoor

@@ -48,24 +48,16 @@ TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
   }
 }
 
-TEST(Win32DeviceName, KnowsTheReservedNamesInEveryForm) {
+// The rule itself is tested on every platform; here, that the body hands
+// it the superscript digits of the ANSI code page.
+TEST(Win32DeviceName, TakesTheSuperscriptDigitsOfTheCodePage) {
   // 0xB9, 0xB2 and 0xB3 are the superscripts in code page 1252.
   const bool superscripts = GetACP() == 1252;
-  const char* devices[] = {
-      "CON",      "prn",  "Aux",     "NUL.SC",   "nul...",          "aux  ",
-      "COM1.TXT", "com9", "LPT1 .x", "lpt5.a.b", "C:\\FBB\\NUL.SC", "dir/con"};
-  for (const char* name : devices) {
-    EXPECT_TRUE(NamesReservedDevice(name)) << name;
-  }
+  EXPECT_TRUE(NamesReservedDevice("C:\\FBB\\Com1 .sc"));
   for (const char* name : {"COM\xB9", "lpt\xB2.sc", "LPT\xB3"}) {
     EXPECT_EQ(superscripts, NamesReservedDevice(name)) << name;
   }
-  const char* files[] = {"",      "CONSOLE", "NULL.SC", "XNUL",
-                         "COM",   "COM10",   "LPT1X",   " NUL",
-                         "AUX_1", "COM\xB4", "N.UL",    "NUL\\x"};
-  for (const char* name : files) {
-    EXPECT_FALSE(NamesReservedDevice(name)) << name;
-  }
+  EXPECT_FALSE(NamesReservedDevice("COM\xB4"));
 }
 
 class Win32Files : public ::testing::Test {
