@@ -21,7 +21,8 @@ cmake --build --preset windows -j "$jobs"
 # The test binary is the Linux one, built apart from build/ so that this
 # script can run beside the default preset.
 cmake --preset default -B build-wintest >/dev/null
-cmake --build build-wintest -j "$jobs" --target tallymoor_tests
+cmake --build build-wintest -j "$jobs" --target tallymoor_tests \
+  tallymoor_windows_tests
 
 # A prefix of our own, no debug chatter, and no offer to install Mono or
 # Gecko, which nothing here needs.
@@ -46,7 +47,9 @@ wine build-windows/tests/win32/tallymoor_win32_tests.exe --gtest_brief=1 \
 export TALLYMOOR_COMMAND="env TMPDIR=$TMPDIR WINEPREFIX=$WINEPREFIX \
 WINEDEBUG=$WINEDEBUG WINEDLLOVERRIDES=$WINEDLLOVERRIDES \
 wine $root/build-windows/tallymoor.exe"
-# Further arguments go to the test binary (a later --gtest_filter wins).
+# The shared end-to-end suites, then the Windows-only cases. Further
+# arguments go to both test binaries (a later --gtest_filter wins).
 filter=$(scripts/e2e-filter.sh windows build-wintest/tests/tallymoor_tests)
 build-wintest/tests/tallymoor_tests \
   --gtest_filter="$filter" --gtest_brief=1 "$@"
+build-wintest/tests/tallymoor_windows_tests --gtest_brief=1 "$@"

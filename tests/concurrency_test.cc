@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "run_program.h"
-#include "textfile/line_file.h"
 #include "whole_reports.h"
 
 namespace tallymoor {
@@ -96,19 +95,6 @@ TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
           << "run " << run << ": a report lost or repeated";
     }
   }
-}
-
-// Another run may create the score file between this run's existence test
-// and its open: the open must then keep what that run wrote.
-TEST(ConcurrentRuns, CreationKeepsAFileMadeAnInstantEarlier) {
-  TempDir dir;
-  std::string path = dir / "NEW.SC";
-  WriteBytes(path, "theirs\r\n\x1a");
-  LineFile file(SystemFiles());
-  CreateFile(file, path);
-  WriteLine(file, Text255("mine"));
-  CloseFile(file);
-  EXPECT_EQ("theirs\r\nmine\r\n", ReadBytes(path));
 }
 
 }  // namespace

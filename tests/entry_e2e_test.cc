@@ -6,30 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
 
 namespace tallymoor {
 namespace {
 
-const std::string kBanner =
-    "Tallymoor for FBB  v1.03   (c) the Tallymoor authors\r\n";
-const std::string kSetupMessage =
-    kBanner +
-    "\xE2\x96\xA0 Error : kan FBB setting niet vinden.\r\n"
-    "  u bent waarschijnlijk vergeten de FBB setting op te nemen\r\n"
-    "  in uw appel.bat of autoexec.bat !\r\n"
-    "  zet SET FBB=<path naar fbb> erin    vb: SET FBB=C:\\FBB\r\n"
-    "\r\n";
-const std::string kArgumentMessage =
-    kBanner + "\xE2\x96\xA0 invalid number of parameters !\r\n";
-const std::string kReport =
-    "GO_HIGHSCORE : TETRIS.SC\r\nx\r\nSTOP_HIGHSCORE\r\n";
-
 class ProgramEntry : public ::testing::Test {
  protected:
   ProgramEntry() {
     std::filesystem::create_directory(fbb());
-    WriteBytes(report(), kReport);
+    WriteBytes(report(), kOneReport);
   }
   std::string fbb() const { return tmp_ / "fbb"; }
   std::string report() const { return tmp_ / "report.txt"; }
@@ -81,7 +68,7 @@ TEST_F(ProgramEntry, FilesSilentlyWithOneToThreeArguments) {
     EXPECT_EQ(0, run.exit_status);
     EXPECT_EQ("", run.console);
     EXPECT_EQ("", run.standard_output);
-    EXPECT_EQ(kReport, ReadBytes(fbb() + "/TETRIS.SC"));
+    EXPECT_EQ(kOneReport, ReadBytes(fbb() + "/TETRIS.SC"));
   }
 }
 
@@ -94,7 +81,7 @@ TEST_F(PosixProgramEntry, TakesTheFirstFbbEntryWhole) {
   ProgramRun run =
       RunProgram({report()}, {"FBB= ", "FBB=" + fbb()}, {}, tmp_.path());
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ(kReport, ReadBytes(tmp_ / " /TETRIS.SC"));
+  EXPECT_EQ(kOneReport, ReadBytes(tmp_ / " /TETRIS.SC"));
   EXPECT_FALSE(Filed());
 }
 

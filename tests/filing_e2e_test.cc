@@ -10,6 +10,7 @@
 #include <string>
 
 #include "filing/filing_places.h"
+#include "program_texts.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 using FileMap = std::map<std::string, std::string>;
-
-const std::string kOneReport =
-    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
 
 class ProgramFiling : public ::testing::Test {
  protected:
@@ -165,6 +163,37 @@ const FilingCase kFilingCases[] = {
      {},
      5,
      Stop(5, line_file_place::kOpenForAppend)},
+    // Names that lead out of the directory are refused before any open.
+    {"a name with a backslash",
+     {},
+     "GO_HIGHSCORE : ..\\EVIL\r\nx\r\n",
+     {},
+     5,
+     Stop(5, filing_place::kScoreNameRefused)},
+    {"a name with a slash",
+     {},
+     "GO_HIGHSCORE : ../EVIL\r\nx\r\n",
+     {},
+     5,
+     Stop(5, filing_place::kScoreNameRefused)},
+    {"a name with a drive",
+     {},
+     "GO_HIGHSCORE : C:EVIL\r\nx\r\n",
+     {},
+     5,
+     Stop(5, filing_place::kScoreNameRefused)},
+    {"an absolute name",
+     {},
+     "GO_HIGHSCORE : /tmp/EVIL\r\nx\r\n",
+     {},
+     5,
+     Stop(5, filing_place::kScoreNameRefused)},
+    {"a slash after a NUL byte still counts",
+     {},
+     "GO_HIGHSCORE : A\0/B\r\nx\r\n"s,
+     {},
+     5,
+     Stop(5, filing_place::kScoreNameRefused)},
 };
 
 void ResetDirectory(const std::string& dir) {
@@ -181,22 +210,6 @@ TEST_F(ProgramFiling, FollowsTheReportRules) {
     EXPECT_EQ(c.status, run.exit_status);
     EXPECT_EQ(c.output, run.standard_output);
     EXPECT_EQ(c.after, DirectoryFiles(fbb()));
-  }
-}
-
-TEST_F(ProgramFiling, RefusesNamesThatLeadOutOfTheDirectory) {
-  const std::string names[] = {"..\\EVIL", "../EVIL", "C:EVIL", "/tmp/EVIL",
-                               "A\0/B"s};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    ResetDirectory(fbb());
-    ProgramRun run =
-        File("GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n");
-    EXPECT_EQ(5, run.exit_status);
-    EXPECT_EQ(Stop(5, filing_place::kScoreNameRefused), run.standard_output);
-    EXPECT_EQ(FileMap{}, DirectoryFiles(fbb()));
-    EXPECT_EQ((FileMap{{"report.txt", ReadBytes(report())}}),
-              DirectoryFiles(tmp_.path()));
   }
 }
 
@@ -270,7 +283,8 @@ TEST_F(ProgramFiling, FbbDirectoryEndingInASeparatorStillWorks) {
 
 using PosixProgram = ProgramFiling;
 
-TEST_F(PosixProgram, FifoAsScoreFileIsRefusedWithoutBlocking) {
+// A FIFO is no disk file: a device, refused, and never waited on.
+TEST_F(ProgramFiling, FifoAsScoreFileIsRefusedWithoutBlocking) {
   ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
   ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
   EXPECT_EQ(5, run.exit_status);

@@ -114,11 +114,11 @@ TEST(LineFileRead, BindsThePathBeforeItsFirstNul) {
 
 // Writes `lines` to a file that holds `before`, by appending or creating.
 std::string AfterWriting(const std::string* before,
-                         const std::vector<std::string>& lines) {
+                         const std::vector<std::string>& lines, bool create) {
   FakeFiles files;
   if (before) files.entries["w"].bytes = *before;
   LineFile file(files);
-  if (before) {
+  if (before && !create) {
     OpenForAppend(file, "w");
   } else {
     CreateFile(file, "w");
@@ -133,6 +133,7 @@ struct WriteCase {
   std::optional<std::string> before;  // nothing: the file is created
   std::vector<std::string> lines;
   std::string after;
+  bool create = false;  // CreateFile even where the file is there
 };
 
 const WriteCase kWriteCases[] = {
@@ -166,23 +167,19 @@ const WriteCase kWriteCases[] = {
      {"N"},
      std::string("\x1a") + std::string(128, 'w') + "N\r\n"},
     {"appending to an empty file", std::string(), {"N"}, "N\r\n"},
+    {"creating keeps a file another run made meanwhile, as appending does",
+     std::string("THEIRS\r\n\x1a"),
+     {"MINE"},
+     "THEIRS\r\nMINE\r\n",
+     true},
 };
 
 TEST(LineFileWrite, WritesDosText) {
   for (const WriteCase& c : kWriteCases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.after, AfterWriting(c.before ? &*c.before : nullptr, c.lines));
+    EXPECT_EQ(c.after,
+              AfterWriting(c.before ? &*c.before : nullptr, c.lines, c.create));
   }
-}
-
-TEST(LineFileWrite, CreatingNeverEmptiesAFileThatAppearedMeanwhile) {
-  FakeFiles files;
-  files.entries["w"].bytes = "THEIRS\r\n";
-  LineFile file(files);
-  CreateFile(file, "w");
-  WriteLine(file, Text255("MINE"));
-  CloseFile(file);
-  EXPECT_EQ("THEIRS\r\nMINE\r\n", files.entries["w"].bytes);
 }
 
 TEST(LineFileWrite, DiskBufferGoesOutOnlyWhenFullOrClosed) {

@@ -57,6 +57,8 @@ TEST(PosixFiles, OpenTellsFileFromPathNotFound) {
   EXPECT_EQ(3, files.Open(tmp / "plain/file", OsOpenMode::kCreate).error);
 }
 
+// Another run may create a score file between this run's search and its
+// creation: the creation then opens what that run made, whole.
 TEST(PosixFiles, CreateNeverEmptiesNorFollowsALink) {
   TempDir tmp;
   OsFiles& files = SystemFiles();

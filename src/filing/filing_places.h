@@ -8,22 +8,15 @@
 namespace tallymoor {
 
 // name, offset, operation, file. A new place takes the next free offset.
-#define TALLYMOOR_FILING_PLACES(X)                                        \
-  X(kScoreNameRefused, 0x0010,                                            \
-    "refuse a name that leads out of FBB's "                              \
-    "directory",                                                          \
-    "a score file")                                                       \
-  X(kScoreFileIsDevice, 0x0020, "refuse a device opened as score file",   \
-    "a score file")                                                       \
-  X(kScoreNameIsDevice, 0x0030, "refuse a name that stands for a device", \
+#define TALLYMOOR_FILING_PLACES(X)                                           \
+  X(kScoreNameRefused, 0x0010, "refuse a name leading out of the directory", \
+    "a score file")                                                          \
+  X(kScoreFileIsDevice, 0x0020, "refuse a device opened as score file",      \
+    "a score file")                                                          \
+  X(kScoreNameIsDevice, 0x0030, "refuse a name that stands for a device",    \
     "a score file")
 
-namespace filing_place {
-inline constexpr std::uint16_t kSegment = 0x0002;
-TALLYMOOR_FILING_PLACES(TALLYMOOR_IO_PLACE_DEFINE)
-inline constexpr IoPlace kAll[] = {
-    TALLYMOOR_FILING_PLACES(TALLYMOOR_IO_PLACE_NAME)};
-}  // namespace filing_place
+TALLYMOOR_DEFINE_IO_PLACES(filing_place, 0x0002, TALLYMOOR_FILING_PLACES)
 
 }  // namespace tallymoor
 

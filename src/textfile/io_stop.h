@@ -21,11 +21,18 @@ struct IoPlace {
   const char* file;       ///< the file it was done on
 };
 
-// For a layer's table of places, X(name, offset, operation, file): defines
-// each place in a namespace that holds the layer's `kSegment`, and lists them.
+// Defines a layer's places from its table TABLE(X), whose rows are
+// X(name, offset, operation, file): each as `ns::name`, all of them in
+// `ns::kAll`, under the segment given.
 #define TALLYMOOR_IO_PLACE_DEFINE(name, offset, operation, file) \
   inline constexpr IoPlace name{kSegment, offset, operation, file};
 #define TALLYMOOR_IO_PLACE_NAME(name, ...) name,
+#define TALLYMOOR_DEFINE_IO_PLACES(ns, segment, TABLE)                \
+  namespace ns {                                                      \
+  inline constexpr std::uint16_t kSegment = segment;                  \
+  TABLE(TALLYMOOR_IO_PLACE_DEFINE)                                    \
+  inline constexpr IoPlace kAll[] = {TABLE(TALLYMOOR_IO_PLACE_NAME)}; \
+  }
 
 /// A disk file open for writing, as a stop needs it: it is cut back to
 /// `length`, the length its text had when the run opened it.

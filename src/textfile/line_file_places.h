@@ -31,12 +31,7 @@ namespace tallymoor {
   X(kCloseFileHandle, 0x00F0, "close", "the report file or a score file")      \
   X(kReadingLength, 0x0100, "find the length", "the report file")
 
-namespace line_file_place {
-inline constexpr std::uint16_t kSegment = 0x0001;
-TALLYMOOR_LINE_FILE_PLACES(TALLYMOOR_IO_PLACE_DEFINE)
-inline constexpr IoPlace kAll[] = {
-    TALLYMOOR_LINE_FILE_PLACES(TALLYMOOR_IO_PLACE_NAME)};
-}  // namespace line_file_place
+TALLYMOOR_DEFINE_IO_PLACES(line_file_place, 0x0001, TALLYMOOR_LINE_FILE_PLACES)
 
 }  // namespace tallymoor
 

@@ -1,7 +1,7 @@
-// windows_test.cc: what only the Windows program has, run against
-// tallymoor.exe under wine: one command text split as DOS splits it, device
-// names, appel.bat under cmd, and the same score files as the Linux build.
-// Every case skips itself unless the program under test is an .exe.
+// windows_program_test.cc: what only the Windows program has, run against
+// tallymoor.exe under wine by scripts/test-windows.sh: one command text
+// split as DOS splits it, device names, appel.bat under cmd, and the same
+// score files as the Linux build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filing/filing_places.h"
+#include "program_texts.h"
 #include "reference_rules.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
@@ -22,13 +23,6 @@ namespace tallymoor {
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-const std::string kReport =
-    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
-const std::string kBanner =
-    "Tallymoor for FBB  v1.03   (c) the Tallymoor authors\r\n";
-const std::string kArgumentMessage =
-    kBanner + "\xE2\x96\xA0 invalid number of parameters !\r\n";
 
 bool EndsWithExe(const std::string& word) {
   if (word.size() < 4) return false;
@@ -51,10 +45,10 @@ class WindowsProgram : public ::testing::Test {
   void SetUp() override {
     command_ = ProgramCommand();
     if (command_.empty() || !EndsWithExe(command_.back())) {
-      GTEST_SKIP() << "the program under test is not tallymoor.exe";
+      GTEST_FAIL() << "TALLYMOOR_COMMAND must start tallymoor.exe";
     }
     std::filesystem::create_directory(fbb());
-    WriteBytes(report(), kReport);
+    WriteBytes(report(), kOneReport);
   }
 
   std::string fbb() const { return tmp_ / "fbb"; }
@@ -114,7 +108,7 @@ TEST_F(WindowsProgram, SplitsTheCommandTextAtBlanksAndControlBytesOnly) {
     EXPECT_EQ("", run.standard_output);
     EXPECT_EQ(c.console, run.console);
     Files expected;
-    if (c.filed) expected["TETRIS.SC"] = kReport;
+    if (c.filed) expected["TETRIS.SC"] = kOneReport;
     EXPECT_EQ(expected, DirectoryFiles(fbb()));
   }
 }
@@ -129,12 +123,12 @@ TEST_F(WindowsProgram, AppelBatFilesAndPassesTheExitStatus) {
     int status;
   } cases[] = {
       {"a report is filed",
-       kReport,
-       {{"TETRIS.SC", "OLD\r\n" + kReport}},
+       kOneReport,
+       {{"TETRIS.SC", "OLD\r\n" + kOneReport}},
        "status 0\r\n",
        0},
       {"a STOP line outside a report stops the run",
-       "STOP_HIGHSCORE\r\n" + kReport, before,
+       "STOP_HIGHSCORE\r\n" + kOneReport, before,
        RuntimeErrorMessage(103, line_file_place::kCloseFileMode) +
            "status 103\r\n",
        103},
@@ -219,7 +213,7 @@ TEST_F(WindowsProgram, FbbOfOneBlankIsARelativeDirectory) {
   std::filesystem::create_directory(tmp_ / " ");
   ProgramRun run = RunProgram({report()}, {"FBB= "}, {}, tmp_.path());
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ((Files{{"TETRIS.SC", kReport}}), DirectoryFiles(tmp_ / " "));
+  EXPECT_EQ((Files{{"TETRIS.SC", kOneReport}}), DirectoryFiles(tmp_ / " "));
   EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
 }
 
@@ -276,14 +270,6 @@ TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
   EXPECT_EQ((Files{{"TETRIS", report_bytes}}), DirectoryFiles(fbb()));
 }
 
-TEST_F(WindowsProgram, FifoAsScoreFileIsADevice) {
-  ASSERT_EQ(0, mkfifo((fbb() + "/PIPE.SC").c_str(), 0666));
-  ProgramRun run = File("GO_HIGHSCORE : PIPE.SC\r\nx\r\nSTOP_HIGHSCORE\r\n");
-  EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kScoreFileIsDevice),
-            run.standard_output);
-}
-
 // The file system is case-blind: the file keeps the case it was created in,
 // and every later spelling reaches it.
 TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
@@ -301,10 +287,10 @@ TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
 // the file's lock, so none is lost or torn, though the runs interleave.
 // Without write sharing the second open would fail with 32 instead.
 TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
-  constexpr int kReports = 1000;
+  constexpr int kOneReports = 1000;
   std::string reports[2];
   for (int run = 0; run < 2; ++run) {
-    for (int i = 0; i < kReports; ++i) {
+    for (int i = 0; i < kOneReports; ++i) {
       std::string report = "GO_HIGHSCORE : TETRIS.SC\r\nrun " +
                            std::to_string(run) + " report " +
                            std::to_string(i) + "\r\nSTOP_HIGHSCORE\r\n";
@@ -324,7 +310,7 @@ TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
       {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
   ASSERT_TRUE(taken) << "a report torn or mixed";
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(FirstReports(kReports), (*taken)[run]) << "reports lost";
+    EXPECT_EQ(FirstReports(kOneReports), (*taken)[run]) << "reports lost";
   }
 }
 
