@@ -2,7 +2,6 @@
 // report file or of a line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,11 +84,9 @@ TEST(Memory, StaysFlatFromOneKiBToA256MiBReportFile) {
   EXPECT_TRUE(score.ends_with(kReport + kReport));
   std::filesystem::remove(large_report);
 
-  std::printf("[ memory   ] peak %ld KiB for 1 KiB, %ld KiB for 256 MiB\n",
-              small.peak_kib, large.peak_kib);
-  RecordProperty("peak_kib_1kib", static_cast<int>(small.peak_kib));
-  RecordProperty("peak_kib_256mib", static_cast<int>(large.peak_kib));
-  EXPECT_LE(large.peak_kib, small.peak_kib + kAllowedGrowthKiB);
+  EXPECT_LE(large.peak_kib, small.peak_kib + kAllowedGrowthKiB)
+      << "peak " << small.peak_kib << " KiB for 1 KiB, " << large.peak_kib
+      << " KiB for 256 MiB";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void CloseScoreFile(LineFile& score_file) { CloseFile(score_file); }
 
 // The line as the marker tests see it: upper-cased. Both marker words hold
 // an underscore, which upper-casing leaves as it is, so a line without one
-// (most lines are) holds neither, and its copy would be wasted.
+// holds neither and is left empty.
 Text255 MarkerTestForm(const Text255& line) {
   if (line.View().find('_') == std::string_view::npos) return Text255();
   return UpperCased(line);
