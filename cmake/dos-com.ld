@@ -1,0 +1,46 @@
+/* dos-com.ld: lays the DOS program out as a tiny-model .COM: code, data,
+   heap and stack in one 64 KiB segment, loaded at offset 100h after the
+   program segment prefix, the start-up code first. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* Room kept for the stack below the top of the segment, and the least the
+   heap must have; a program that leaves less fails to link. */
+__stack_size = 0x1800;
+__heap_min = 0x5000;
+/* The most the program may take on disk. */
+__image_max = 24 * 1024;
+
+SECTIONS
+{
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.start))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : {
+    *(.data .data.*)
+    . = ALIGN(4);
+    __init_array_start = .;
+    KEEP(*(SORT(.init_array.*)))
+    KEEP(*(.init_array))
+    __init_array_end = .;
+  }
+  __image_end = .;
+  /* DOS gives a .COM no zeroed memory: start.S clears this range. */
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(4);
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}
+
+ASSERT(__image_end - 0x100 <= __image_max,
+       "TALLYMOR.COM is larger than 24 KiB")
+ASSERT(__bss_end + __heap_min + __stack_size <= 0xFFFE,
+       "image and .bss leave too little of the segment for heap and stack")

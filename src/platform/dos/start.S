@@ -1,0 +1,43 @@
+# start.S: where DOS enters the program (offset 100h of its segment), and
+# the interrupt handlers DOS calls back. DOS loads a .COM with cs, ds, es
+# and ss all on the program segment prefix and sp at the top of what it
+# could give, up to 64 KiB; nothing else is set, and memory is not zeroed.
+        .code16
+        .section .text.start, "ax"
+        .globl _start
+_start:
+        cld
+        # The compiled code addresses the stack through esp.
+        movzwl  %sp, %esp
+        # .bss is only a range of the segment: clear it.
+        movw    $__bss_start, %di
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        calll   DosStart
+        # DosStart never returns; should it, end with status 255.
+        movw    $0x4CFF, %ax
+        int     $0x21
+
+        .text
+# int 23h: Ctrl-C or Ctrl-Break. The break is noted and the interrupted
+# DOS call goes on.
+        .globl  DosBreakHandler
+DosBreakHandler:
+        movb    $1, %cs:dos_break_seen
+        iret
+
+# int 24h: a critical error. Its code (low byte of di) is noted and DOS is
+# told to fail the call (al = 3), so that the user is never asked.
+        .globl  DosCriticalHandler
+DosCriticalHandler:
+        pushw   %di
+        andw    $0xFF, %di
+        incw    %di
+        movw    %di, %cs:dos_critical_code
+        popw    %di
+        movb    $3, %al
+        iret
+
+        .section .note.GNU-stack, "", @progbits

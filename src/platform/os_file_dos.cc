@@ -1,0 +1,218 @@
+// os_file_dos.cc: the file operations on DOS, through int 21h. DOS's error
+// numbers pass through as they are; a critical error, which the program's
+// int 24h handler fails at once, becomes 150 plus its code.
+#include <cstdint>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/start_up.h"
+#include "platform/os_file.h"
+
+namespace tallymoor {
+
+namespace {
+
+using dos::CallDos;
+using dos::Offset;
+using dos::Registers;
+
+constexpr std::uint16_t kInvalidFunction = 1;
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kSharingViolation = 32;
+constexpr std::uint16_t kLockViolation = 33;
+// Read-only, hidden, system, volume label, directory, archive.
+constexpr std::uint16_t kEveryKindOfEntry = 0x3F;
+// Sharing mode "deny none", so that a second run may open a score file
+// and wait for its lock where SHARE is loaded.
+constexpr std::uint16_t kOpenRead = 0x3D40;
+constexpr std::uint16_t kOpenReadWrite = 0x3D42;
+
+// The error of a failed call: DOS's own number, or 150 plus the code of a
+// critical error that the int 24h handler noted (DOS then says 83).
+int ErrorOf(const Registers& r) {
+  std::uint16_t critical = dos_critical_code;
+  dos_critical_code = 0;
+  if (critical != 0) return 150 + (critical - 1);
+  return DosErrorNumber(r.ax, OsActivity::kOther);
+}
+
+int Call(Registers& r) { return CallDos(r) ? ErrorOf(r) : 0; }
+
+std::uint16_t Handle(OsHandle handle) {
+  return static_cast<std::uint16_t>(handle);
+}
+
+// Moves the file pointer (int 21h, 42h): `how` 0 from the start, 1 from
+// the current position, 2 from the end.
+int MovePointer(OsHandle handle, std::uint8_t how, std::uint32_t offset,
+                std::uint32_t& position) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(0x4200 | how);
+  r.bx = Handle(handle);
+  r.cx = static_cast<std::uint16_t>(offset >> 16);
+  r.dx = static_cast<std::uint16_t>(offset);
+  int error = Call(r);
+  position = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+  return error;
+}
+
+OsMoved Transfer(std::uint16_t function, OsHandle handle, const char* bytes,
+                 std::size_t count) {
+  std::size_t done = 0;
+  do {
+    std::size_t chunk = count - done < 0xFFF0 ? count - done : 0xFFF0;
+    Registers r;
+    r.ax = function;
+    r.bx = Handle(handle);
+    r.cx = static_cast<std::uint16_t>(chunk);
+    r.dx = Offset(bytes + done);
+    int error = Call(r);
+    if (error != 0) return {done, error};
+    done += r.ax;
+    if (r.ax < chunk) break;
+  } while (done < count);
+  return {done, 0};
+}
+
+class DosFiles final : public OsFiles {
+ public:
+  OsOpened Open(const std::string& path, OsOpenMode mode) override {
+    Registers r;
+    r.ax = mode == OsOpenMode::kRead ? kOpenRead : kOpenReadWrite;
+    r.dx = Offset(path.c_str());
+    int error = Call(r);
+    if (error == kFileNotFound && mode == OsOpenMode::kCreate) {
+      // Created only once the open found nothing, so no file is emptied.
+      r = Registers{};
+      r.ax = 0x3C00;
+      r.dx = Offset(path.c_str());
+      error = Call(r);
+    }
+    if (error != 0) return {-1, error};
+    return {r.ax, 0};
+  }
+
+  OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    return Transfer(0x3F00, handle, into, count);
+  }
+
+  OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
+                 std::size_t count) override {
+    std::uint32_t position;
+    int error =
+        MovePointer(handle, 0, static_cast<std::uint32_t>(offset), position);
+    if (error != 0) return {0, error};
+    return Read(handle, into, count);
+  }
+
+  OsMoved Write(OsHandle handle, const char* from, std::size_t count) override {
+    if (count == 0) return {0, 0};
+    return Transfer(0x4000, handle, from, count);
+  }
+
+  OsSize Size(OsHandle handle) override {
+    std::uint32_t was, size, ignored;
+    int error = MovePointer(handle, 1, 0, was);
+    if (error == 0) error = MovePointer(handle, 2, 0, size);
+    if (error != 0) return {0, error};
+    MovePointer(handle, 0, was, ignored);
+    return {size, 0};
+  }
+
+  int Seek(OsHandle handle, std::uint64_t offset) override {
+    std::uint32_t position;
+    return MovePointer(handle, 0, static_cast<std::uint32_t>(offset), position);
+  }
+
+  int Truncate(OsHandle handle, std::uint64_t length) override {
+    // DOS cuts a file with a write of zero bytes at the cut; the pointer
+    // is put back after, so that the cut does not move it.
+    std::uint32_t was, ignored;
+    int error = MovePointer(handle, 1, 0, was);
+    if (error == 0) {
+      error =
+          MovePointer(handle, 0, static_cast<std::uint32_t>(length), ignored);
+    }
+    if (error == 0) {
+      Registers r;
+      r.ax = 0x4000;
+      r.bx = Handle(handle);
+      error = Call(r);
+    }
+    MovePointer(handle, 0, was, ignored);
+    return error;
+  }
+
+  int Lock(OsHandle handle) override {
+    // The whole range, past the end included, so that what this run
+    // appends is locked too. Without SHARE, DOS knows no such function, and
+    // then runs cannot overlap: nothing needs locking.
+    for (;;) {
+      Registers r;
+      r.ax = 0x5C00;
+      r.bx = Handle(handle);
+      r.si = 0xFFFF;
+      r.di = 0xFFFF;
+      if (!CallDos(r)) return 0;
+      if (r.ax == kInvalidFunction) return 0;
+      if (r.ax != kLockViolation && r.ax != kSharingViolation) {
+        return ErrorOf(r);
+      }
+      // Another run holds the file: give the machine to it a moment.
+      asm volatile("int $0x28" ::: "memory");
+    }
+  }
+
+  int Close(OsHandle handle) override {
+    Registers r;
+    r.ax = 0x3E00;
+    r.bx = Handle(handle);
+    return Call(r);
+  }
+
+  bool IsDevice(OsHandle handle) override {
+    Registers r;
+    r.ax = 0x4400;
+    r.bx = Handle(handle);
+    if (Call(r) != 0) return false;
+    return (r.dx & 0x80) != 0;
+  }
+
+  bool Exists(const std::string& path) override {
+    // The search fills a disk transfer area; one of its own keeps DOS off
+    // the command tail in the program segment prefix.
+    static char transfer_area[43];
+    Registers dta;
+    dta.ax = 0x1A00;
+    dta.dx = Offset(transfer_area);
+    CallDos(dta);
+    Registers r;
+    r.ax = 0x4E00;
+    r.cx = kEveryKindOfEntry;
+    r.dx = Offset(path.c_str());
+    return Call(r) == 0;
+  }
+
+  // DOS itself is case-blind, so no search for case variants is needed
+  // (and a listing of a large folder would not fit in the segment).
+  std::vector<std::string> ListDirectory(const std::string&) override {
+    return {};
+  }
+};
+
+}  // namespace
+
+OsFiles& SystemFiles() {
+  static DosFiles files;
+  return files;
+}
+
+char DirectorySeparator() { return '\\'; }
+
+// DOS finds its devices (NUL, CON, CLOCK$, installed drivers, with any
+// extension) in every folder itself; the device test after the open tells.
+bool NamesReservedDevice(std::string_view) { return false; }
+
+// The numbers are DOS's own already.
+int DosErrorNumber(int os_error, OsActivity) { return os_error; }
+
+}  // namespace tallymoor

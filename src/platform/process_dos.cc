@@ -1,0 +1,117 @@
+// process_dos.cc: command tail, environment and console on DOS.
+#include <cstdint>
+
+#include "platform/command_text.h"
+#include "platform/console_charset.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/start_up.h"
+#include "platform/process.h"
+
+namespace tallymoor {
+
+namespace {
+
+using dos::CallDos;
+using dos::Offset;
+using dos::OwnWord;
+using dos::PeekByte;
+using dos::Registers;
+
+// Fields of the program segment prefix.
+constexpr std::uint16_t kEnvironmentSegment = 0x2C;
+constexpr std::uint16_t kTailLength = 0x80;
+constexpr std::uint16_t kTail = 0x81;
+
+constexpr std::string_view kFbbPrefix = "FBB=";
+
+void SetVector(std::uint8_t number, void (*handler)()) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(0x2500 | number);
+  r.dx = Offset(reinterpret_cast<const void*>(handler));
+  CallDos(r);
+}
+
+}  // namespace
+
+// DOS hands the program the command tail alone, after its name; the name
+// SplitCommandText expects first is put back in front of it.
+std::vector<std::string> CommandArguments(int, char**) {
+  std::string text = "TALLYMOR ";
+  std::uint16_t segment = dos::OwnSegment();
+  std::uint8_t length = PeekByte(segment, kTailLength);
+  for (std::uint16_t at = 0; at < length && at < 127; ++at) {
+    text += static_cast<char>(PeekByte(segment, kTail + at));
+  }
+  return SplitCommandText(text);
+}
+
+// Only the first entry that begins with exactly "FBB=" is taken from the
+// environment block: a whole copy of an environment (up to 32 KiB) would
+// not fit in the segment, and the program looks at nothing else.
+std::vector<std::string> EnvironmentEntries() {
+  std::vector<std::string> entries;
+  std::uint16_t segment = OwnWord(kEnvironmentSegment);
+  std::uint16_t at = 0;
+  while (PeekByte(segment, at) != 0) {
+    std::uint16_t start = at;
+    bool fbb = true;
+    for (char c : kFbbPrefix) {
+      if (PeekByte(segment, at) != static_cast<std::uint8_t>(c)) {
+        fbb = false;
+        break;
+      }
+      ++at;
+    }
+    if (fbb) {
+      std::string entry(kFbbPrefix);
+      for (std::uint8_t c; (c = PeekByte(segment, at)) != 0; ++at) {
+        entry += static_cast<char>(c);
+      }
+      entries.push_back(entry);
+      return entries;
+    }
+    at = start;
+    while (PeekByte(segment, at) != 0) ++at;
+    ++at;
+  }
+  return entries;
+}
+
+void CatchUserBreak() {
+  SetVector(0x23, DosBreakHandler);
+  SetVector(0x24, DosCriticalHandler);
+}
+
+bool UserBreakSeen() { return dos_break_seen != 0; }
+
+// Through the BIOS, so that a redirected standard output leaves the
+// messages on the screen. The teletype service moves the cursor, scrolls,
+// and takes CR and LF as they are.
+void WriteConsole(std::string_view utf8_text) {
+  std::string text = WithSquareAs(utf8_text, "\xFE");
+  Registers page;
+  page.ax = 0x0F00;
+  dos::CallVideo(page);
+  for (char c : text) {
+    Registers r;
+    r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c));
+    r.bx = static_cast<std::uint16_t>((page.bx & 0xFF00) | 0x07);
+    dos::CallVideo(r);
+  }
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::uint16_t chunk = static_cast<std::uint16_t>(
+        bytes.size() < 0x8000 ? bytes.size() : 0x8000);
+    Registers r;
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = chunk;
+    r.dx = Offset(bytes.data());
+    if (CallDos(r) || r.ax == 0) return;
+    bytes.remove_prefix(r.ax);
+  }
+}
+
+}  // namespace tallymoor
