@@ -18,6 +18,12 @@ using tallymoor::dos::Registers;
 int main(int, char**) {
   std::vector<std::string> arguments = tallymoor::CommandArguments(0, nullptr);
   if (arguments.size() != 1) return 1;
+  if (arguments[0] == "/GRAPHICS") {
+    Registers graphics;
+    graphics.ax = 0x0013;  // 320x200 in 256 colours
+    CallVideo(graphics);
+    return 0;
+  }
   Registers mode;
   mode.ax = 0x0F00;
   CallVideo(mode);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds TALLYMOR.COM and tests it under DOSBox: the end-to-end suites of
+# tests/e2e_suites.txt through the command seam, the DOS-only cases, and a
+# differential of random report files against the Linux program. Without
+# DOSBox it skips, except in CI (CI set), where that is a failure. Arguments
+# are passed on to the end-to-end test binary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 6)) && jobs=6
+
+if ! command -v dosbox >/dev/null; then
+  if [[ -n "${CI:-}" ]]; then
+    echo "test-dos.sh: dosbox is not installed (apt-get install dosbox)" >&2
+    exit 1
+  fi
+  echo "test-dos.sh: SKIPPED: dosbox is not installed, the DOS program is" \
+    "not tested (apt-get install dosbox)"
+  exit 0
+fi
+start=$SECONDS
+
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j "$jobs"
+size=$(stat -c %s build-dos/TALLYMOR.COM)
+echo "TALLYMOR.COM: $size bytes"
+
+# The Linux test binary and program, apart from build/ so that this script
+# can run beside the default preset.
+cmake --preset default -B build-dostest >/dev/null
+cmake --build build-dostest -j "$jobs" --target tallymoor_tests tallymoor
+
+# End-to-end suites: a DOSBox start per run, so the cases are shared out
+# among a few test processes at once.
+export TALLYMOOR_COMMAND="python3 $root/tests/dos/run_in_dosbox.py"
+filter=$(scripts/e2e-filter.sh dos build-dostest/tests/tallymoor_tests)
+shards=4
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for ((i = 0; i < shards; i++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+    build-dostest/tests/tallymoor_tests --gtest_filter="$filter" \
+    --gtest_brief=1 "$@" >"$logs/$i.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for ((i = 0; i < shards; i++)); do
+  wait "${pids[$i]}" || failed=1
+  cat "$logs/$i.log"
+done
+((failed == 0)) || { echo "test-dos.sh: end-to-end suites FAILED" >&2; exit 1; }
+echo "test-dos.sh: end-to-end suites passed under DOSBox"
+
+python3 tests/dos/dos_cases.py
+python3 tests/dos/differential.py --linux build-dostest/tallymoor --cases 300
+echo "test-dos.sh: all DOS tests passed in $((SECONDS - start)) s"
