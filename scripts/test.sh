@@ -12,3 +12,4 @@ for preset in default asan; do
 done
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
 scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
+scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, differential
