@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds TALLYMOR.COM and makes dist/tallymoor-1.03-dos.zip: the program,
+# a README in DOS text and APPEL.BAT. Before listing it, the zip is tested:
+# its names are 8.3, its texts DOS text, and under DOSBox (where present)
+# APPEL.BAT from it files a report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 6)) && jobs=6
+
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j "$jobs" >/dev/null
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+# DOS text: CR LF line ends, and only the bytes of plain ASCII.
+dos_text() { sed 's/$/\r/' "$1"; }
+if LC_ALL=C grep -q '[^ -~]' docs/dos.md cmake/dos-appel.bat; then
+  echo "package-dos.sh: the texts must be plain ASCII" >&2
+  exit 1
+fi
+mkdir "$stage/zip"
+cp build-dos/TALLYMOR.COM "$stage/zip/TALLYMOR.COM"
+dos_text docs/dos.md >"$stage/zip/README.TXT"
+dos_text cmake/dos-appel.bat >"$stage/zip/APPEL.BAT"
+mkdir -p dist
+zip="$root/dist/tallymoor-1.03-dos.zip"
+rm -f "$zip"
+(cd "$stage/zip" && zip -q -X "$zip" TALLYMOR.COM README.TXT APPEL.BAT)
+
+# The test: the zip as a user gets it.
+mkdir "$stage/c"
+unzip -q "$zip" -d "$stage/c"
+for name in $(unzip -Z1 "$zip"); do
+  [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] || {
+    echo "package-dos.sh: $name is no 8.3 name" >&2; exit 1; }
+done
+for text in README.TXT APPEL.BAT; do
+  if LC_ALL=C grep -q $'[^\r]$' "$stage/c/$text"; then
+    echo "package-dos.sh: $text has a line that does not end in CR LF" >&2
+    exit 1
+  fi
+done
+if command -v dosbox >/dev/null; then
+  report=$'GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n'
+  mkdir "$stage/c/FBB"
+  printf '%s' "$report" >"$stage/c/REPORT.TXT"
+  # An IF whose condition is false still empties its redirect target, so
+  # the status is kept in a variable and written once.
+  printf '%s\r\n' '@ECHO OFF' 'CALL APPEL.BAT C:\REPORT.TXT' 'SET E=0' \
+    'IF ERRORLEVEL 1 SET E=1' 'ECHO %E%>C:\STATUS.TXT' 'EXIT' \
+    >"$stage/c/TEST.BAT"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$stage" \
+    timeout 60 dosbox -conf tests/dos/dosbox.conf -noconsole \
+    -c "mount c $stage/c" -c "c:" -c "TEST.BAT" </dev/null >/dev/null 2>&1
+  if [[ "$(tr -d '\r\n' <"$stage/c/STATUS.TXT")" != 0 ]] ||
+     ! cmp -s "$stage/c/REPORT.TXT" "$stage/c/FBB/TETRIS.SC"; then
+    echo "package-dos.sh: APPEL.BAT from the zip did not file the report" >&2
+    exit 1
+  fi
+  echo "package-dos.sh: APPEL.BAT from the zip filed a report under DOSBox"
+else
+  echo "package-dos.sh: dosbox is not installed: the zip was not run"
+fi
+unzip -l "$zip"
