@@ -27,7 +27,8 @@ constexpr std::uint16_t kOpenRead = 0x3D40;
 constexpr std::uint16_t kOpenReadWrite = 0x3D42;
 
 // The error of a failed call: DOS's own number, or 150 plus the code of a
-// critical error that the int 24h handler noted (DOS then says 83).
+// critical error that the int 24h handler noted during it (DOS then says
+// 83, "fail on int 24h"). A call that succeeds drops any note.
 int ErrorOf(const Registers& r) {
   std::uint16_t critical = dos_critical_code;
   dos_critical_code = 0;
@@ -35,7 +36,11 @@ int ErrorOf(const Registers& r) {
   return DosErrorNumber(r.ax, OsActivity::kOther);
 }
 
-int Call(Registers& r) { return CallDos(r) ? ErrorOf(r) : 0; }
+int Call(Registers& r) {
+  if (CallDos(r)) return ErrorOf(r);
+  dos_critical_code = 0;
+  return 0;
+}
 
 std::uint16_t Handle(OsHandle handle) {
   return static_cast<std::uint16_t>(handle);

@@ -129,6 +129,19 @@ CASES = [
          run=["SET FBB=%D\\FBB", "C:\\TALLYMOR.COM %D\\REP.TXT>%O"],
          after={"FBB/N%03d.SC" % i: report_to(b"N%03d.SC" % i)
                 for i in range(400)}),
+    # DOSTEST.COM raises what DOSBox never raises itself.
+    dict(why="a critical error during a call gives 150 plus its code",
+         before={}, run=["C:\\DOSTEST.COM CRITICAL>%O"],
+         output=b"drive not ready: 152\r\nwrite-protected: 150\r\n"
+                b"no fault: 2\r\nsuccess forgets it: 0\r\nthen: 2\r\n"),
+    dict(why="a user break is noted, and the run ends with ^C and 255",
+         before={}, run=["C:\\DOSTEST.COM BREAK>%O"],
+         output=b"break seen\r\n", console=b"^C\r\n", status=255),
+    dict(why="a full heap stops with 8 and cuts the score file back",
+         before={"SCORE.SC": b"OLD\r\n\x1a"},
+         run=["CD %D", "C:\\DOSTEST.COM MEMORY>%O"],
+         status=8, output=stop(8, "0003:0010"),
+         after={"SCORE.SC": b"OLD\r\n"}),
 ]
 
 
@@ -140,6 +153,7 @@ def appel_bat(folder):
 
 
 def lay_out(folder, files):
+    os.makedirs(folder, exist_ok=True)
     for path, data in files.items():
         host = os.path.join(folder, *path.rstrip("/").split("/"))
         if data is None:
@@ -166,6 +180,7 @@ def main():
     try:
         shutil.copy(dosbox_tree.PROGRAM, drive_c)
         shutil.copy(dosbox_tree.SCREEN, drive_c)
+        shutil.copy(dosbox_tree.PLATFORM_TEST, drive_c)
         lines = ["@ECHO OFF"]
         for n, case in enumerate(CASES):
             name = "C%02d" % n

@@ -10,6 +10,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("TALLYMOOR_DOS_BUILD", os.path.join(ROOT, "build-dos"))
 PROGRAM = os.path.join(BUILD, "TALLYMOR.COM")
 SCREEN = os.path.join(BUILD, "SCREEN.COM")
+PLATFORM_TEST = os.path.join(BUILD, "DOSTEST.COM")
 CONFIG = os.path.join(HERE, "dosbox.conf")
 SQUARE = "\u25a0".encode()
 

@@ -1,0 +1,82 @@
+// platform_test.cc: DOSTEST.COM, the DOS platform body's paths that DOSBox
+// never takes by itself, taken by raising the interrupts here. Run under
+// DOSBox with one argument naming the case; it prints what it saw to
+// standard output, and the runner compares that byte for byte.
+//   CRITICAL  a critical error during a failing call gives 150 plus its
+//             code; a call that succeeds after one forgets it
+//   BREAK     a user break, noted by the int 23h handler, ends the run
+//             with ^C and 255
+//   MEMORY    a full heap ends the run through IoStop with 8, and the score
+//             file being written is cut back to its old length
+#include <cstdio>
+#include <string>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/os_file.h"
+#include "platform/process.h"
+#include "textfile/line_file.h"
+
+namespace tallymoor {
+namespace {
+
+void Print(const std::string& text) { WriteStandardOutput(text + "\r\n"); }
+
+// What DOS does when a drive does not answer: calls int 24h with the
+// critical-error code in the low byte of di.
+void RaiseCriticalError(std::uint16_t code) {
+  asm volatile("int $0x24" : "+D"(code) : "a"(std::uint16_t{0}) : "memory");
+}
+
+std::string Number(int n) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%d", n);
+  return text;
+}
+
+int Critical() {
+  OsFiles& files = SystemFiles();
+  RaiseCriticalError(2);  // drive not ready
+  Print("drive not ready: " +
+        Number(files.Open("C:\\NONE.TXT", OsOpenMode::kRead).error));
+  RaiseCriticalError(0);  // write-protected
+  Print("write-protected: " +
+        Number(files.Open("C:\\NONE.TXT", OsOpenMode::kRead).error));
+  Print("no fault: " +
+        Number(files.Open("C:\\NONE.TXT", OsOpenMode::kRead).error));
+  RaiseCriticalError(2);
+  OsOpened opened = files.Open("C:\\DOSTEST.COM", OsOpenMode::kRead);
+  Print("success forgets it: " + Number(opened.error));
+  files.Close(opened.handle);
+  Print("then: " + Number(files.Open("C:\\NONE.TXT", OsOpenMode::kRead).error));
+  return 0;
+}
+
+int Break() {
+  asm volatile("int $0x23" ::: "memory");
+  Print(UserBreakSeen() ? "break seen" : "no break seen");
+  return 0;
+}
+
+int Memory() {
+  LineFile score(SystemFiles());
+  OpenForAppend(score, "SCORE.SC");
+  // More than a buffer, so that some of it reaches the file.
+  for (int i = 0; i < 20; ++i) WriteLine(score, Text255("new line"));
+  // Never freed: the heap fills up until new stops the run.
+  for (;;) new std::string(200, 'x');
+}
+
+}  // namespace
+}  // namespace tallymoor
+
+int main(int argc, char** argv) {
+  using namespace tallymoor;
+  CatchUserBreak();
+  std::vector<std::string> arguments = CommandArguments(argc, argv);
+  std::string which = arguments.empty() ? "" : arguments[0];
+  int status = 1;
+  if (which == "CRITICAL") status = Critical();
+  if (which == "BREAK") status = Break();
+  if (which == "MEMORY") status = Memory();
+  EndRun(status);
+}
