@@ -129,6 +129,13 @@ CASES = [
          run=["SET FBB=%D\\FBB", "C:\\TALLYMOR.COM %D\\REP.TXT>%O"],
          after={"FBB/N%03d.SC" % i: report_to(b"N%03d.SC" % i)
                 for i in range(400)}),
+    # Root may write a read-only host file: this case runs in a DOSBox of
+    # an unprivileged user.
+    dict(why="a read-only score file is access denied: 5, left as it was",
+         before={"REP.TXT": REPORT, "FBB/TETRIS.SC": b"OLD\r\n"},
+         read_only=["FBB/TETRIS.SC"], unprivileged=True,
+         run=["SET FBB=%D\\FBB", "C:\\TALLYMOR.COM %D\\REP.TXT>%O"],
+         status=5, output=stop(5, "0001:0030")),
     # DOSTEST.COM raises what DOSBox never raises itself.
     dict(why="a critical error during a call gives 150 plus its code",
          before={}, run=["C:\\DOSTEST.COM CRITICAL>%O"],
@@ -174,21 +181,24 @@ def files_of(folder):
     return found
 
 
-def main():
+def run_cases(cases, first, unprivileged):
+    """Runs `cases` in one DOSBox start, in folders numbered from `first`;
+    prints each difference and returns how many there were."""
     drive_c = tempfile.mkdtemp(prefix="tallymoor-doscases-")
-    started = time.monotonic()
     try:
         shutil.copy(dosbox_tree.PROGRAM, drive_c)
         shutil.copy(dosbox_tree.SCREEN, drive_c)
         shutil.copy(dosbox_tree.PLATFORM_TEST, drive_c)
         lines = ["@ECHO OFF"]
-        for n, case in enumerate(CASES):
+        for n, case in enumerate(cases, first):
             name = "C%02d" % n
             folder = "C:\\" + name
             lay_out(os.path.join(drive_c, name), case["before"])
             if case.get("appel"):
                 lay_out(os.path.join(drive_c, name),
                         {"APPEL.BAT": appel_bat(folder.encode())})
+            for path in case.get("read_only", []):
+                os.chmod(os.path.join(drive_c, name, *path.split("/")), 0o444)
             lines += ["CD \\", "CLS"]
             for line in case["run"]:
                 line = line.encode().replace(b"%D", folder.encode())
@@ -200,10 +210,10 @@ def main():
         lines.append("EXIT")
         with open(os.path.join(drive_c, "CASES.BAT"), "wb") as out:
             out.write(dosbox_tree.batch(lines))
-        dosbox_tree.run_dosbox(drive_c, "CASES.BAT")
+        dosbox_tree.run_dosbox(drive_c, "CASES.BAT", unprivileged=unprivileged)
 
         failures = 0
-        for n, case in enumerate(CASES):
+        for n, case in enumerate(cases, first):
             folder = os.path.join(drive_c, "C%02d" % n)
             got = files_of(folder)
             out = got.pop("OUT.TXT", b"")
@@ -227,13 +237,21 @@ def main():
                     failures += 1
                     print("FAILED: %s: %s\n  expected %r\n  got      %r"
                           % (case["why"], what, expected, actual))
-        took = time.monotonic() - started
-        print("dos_cases.py: %d cases, %d failures, %.1f s"
-              % (len(CASES), failures, took))
-        return 1 if failures else 0
+        return failures
     finally:
         shutil.rmtree(drive_c, ignore_errors=True)
         shutil.rmtree(drive_c + "-home", ignore_errors=True)
+
+
+def main():
+    started = time.monotonic()
+    plain = [c for c in CASES if not c.get("unprivileged")]
+    unprivileged = [c for c in CASES if c.get("unprivileged")]
+    failures = run_cases(plain, 0, False)
+    failures += run_cases(unprivileged, len(plain), True)
+    print("dos_cases.py: %d cases, %d failures, %.1f s"
+          % (len(CASES), failures, time.monotonic() - started))
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -34,18 +34,36 @@ def status_lines(target):
     return lines
 
 
-def run_dosbox(drive_c, batch_name, timeout=90):
+NOBODY = 65534
+
+
+def run_dosbox(drive_c, batch_name, timeout=90, unprivileged=False):
     """Runs C:\\`batch_name` in a DOSBox without window or sound, with the
-    host folder `drive_c` as C:. The batch must end with EXIT."""
+    host folder `drive_c` as C:. The batch must end with EXIT. With
+    `unprivileged`, a root caller runs DOSBox as user nobody, to whom the
+    tree is given, and takes it back after."""
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     # DOSBox keeps its own settings under HOME; keep them out of the user's.
     env["HOME"] = drive_c + "-home"
     os.makedirs(env["HOME"], exist_ok=True)
+    prefix = []
+    if unprivileged and os.geteuid() == 0:
+        prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                  "--clear-groups", "--"]
+        owner(drive_c, NOBODY)
+        owner(env["HOME"], NOBODY)
     subprocess.run(
+        prefix +
         ["dosbox", "-conf", CONFIG, "-noconsole", "-c", "mount c " + drive_c,
          "-c", "c:", "-c", batch_name],
         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL, timeout=timeout, check=True)
+
+
+def owner(tree, user):
+    for base, dirs, names in os.walk(tree):
+        for name in [base] + [os.path.join(base, n) for n in dirs + names]:
+            os.lchown(name, user, user)
 
 
 def read_status(path):
