@@ -23,6 +23,9 @@ endif()
 # A DOS program of the toolchain: the ELF image as linked, and NAME.COM
 # beside it. The linker script fails the link when the image is too large.
 function(tallymoor_dos_program target com_name)
+  # The stop of a full heap is the program's, like main.
+  target_sources(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/src/app/out_of_memory_dos.cc)
   target_link_libraries(${target} PRIVATE tallymoor_dos_runtime)
   set_target_properties(${target} PROPERTIES SUFFIX ".elf"
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)

@@ -4,13 +4,22 @@
 
 namespace tallymoor::dos {
 
+/// Called by operator new and the library's throw functions when the heap
+/// cannot meet a request. Like main, it is the program's own: it ends the
+/// run with 8, DOS's "insufficient memory" (src/app/out_of_memory_dos.cc).
+[[noreturn]] void OutOfMemory();
+
 /// Keeps back a little heap for the stop, so that it can still build its
 /// message when everything else is taken. Called once at start.
 void ReserveForStop();
 
-/// Stops the run with 8, DOS's "insufficient memory", through IoStop: its
-/// score files are cut back and the message goes to standard output.
-[[noreturn]] void OutOfMemory();
+/// Gives the kept heap back: true the first time, false once it is gone
+/// (the stop itself ran out of memory).
+bool ReleaseReserveForStop();
+
+/// Ends the run with 8 and a message of its own, when even the stop found
+/// no memory.
+[[noreturn]] void StopWithoutMemory();
 
 }  // namespace tallymoor::dos
 
