@@ -6,6 +6,7 @@
 //             code; a call that succeeds after one forgets it
 //   BREAK     a user break, noted by the int 23h handler, ends the run
 //             with ^C and 255
+//   LOCK      what DOS answers to a lock, and that Lock takes it
 //   MEMORY    a full heap ends the run through IoStop with 8, and the score
 //             file being written is cut back to its old length
 #include <cstdio>
@@ -57,6 +58,23 @@ int Break() {
   return 0;
 }
 
+// What the DOS at hand answers to a lock (int 21h, 5Ch) on an open file,
+// and that the body's Lock takes that answer as success.
+int LockAnswer() {
+  OsFiles& files = SystemFiles();
+  OsOpened opened = files.Open("C:\\DOSTEST.COM", OsOpenMode::kReadWrite);
+  dos::Registers r;
+  r.ax = 0x5C00;
+  r.bx = static_cast<std::uint16_t>(opened.handle);
+  r.si = 0xFFFF;
+  r.di = 0xFFFF;
+  bool failed = dos::CallDos(r);
+  Print("lock: " + (failed ? "error " + Number(r.ax) : std::string("locked")));
+  Print("Lock: " + Number(files.Lock(opened.handle)));
+  files.Close(opened.handle);
+  return 0;
+}
+
 int Memory() {
   LineFile score(SystemFiles());
   OpenForAppend(score, "SCORE.SC");
@@ -78,5 +96,6 @@ int main(int argc, char** argv) {
   if (which == "CRITICAL") status = Critical();
   if (which == "BREAK") status = Break();
   if (which == "MEMORY") status = Memory();
+  if (which == "LOCK") status = LockAnswer();
   EndRun(status);
 }
