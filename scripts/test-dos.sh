@@ -20,6 +20,11 @@ if ! command -v dosbox >/dev/null; then
   exit 0
 fi
 start=$SECONDS
+# The program's command is split at blanks by the tests.
+if [[ "$root" == *[[:space:]]* ]]; then
+  echo "test-dos.sh: this path must not hold blanks: $root" >&2
+  exit 1
+fi
 
 cmake --preset dos >/dev/null
 cmake --build --preset dos -j "$jobs"
