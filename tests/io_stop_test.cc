@@ -4,6 +4,7 @@
 #include <set>
 #include <span>
 
+#include "app/dos_memory_places.h"
 #include "filing/filing_places.h"
 #include "textfile/line_file_places.h"
 
@@ -23,7 +24,8 @@ TEST(IoStop, EveryPlaceHasItsOwnLocation) {
   std::set<std::string> locations;
   std::size_t places = 0;
   for (const auto& layer : {std::span<const IoPlace>(line_file_place::kAll),
-                            std::span<const IoPlace>(filing_place::kAll)}) {
+                            std::span<const IoPlace>(filing_place::kAll),
+                            std::span<const IoPlace>(dos_memory_place::kAll)}) {
     for (const IoPlace& place : layer) {
       locations.insert(RuntimeErrorMessage(0, place));
       ++places;

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "app/dos_memory_places.h"
 #include "filing/filing_places.h"
 #include "textfile/line_file_places.h"
 
@@ -23,7 +24,8 @@ std::string ManualPlaceTable() {
   std::string roff;
   for (std::span<const IoPlace> layer :
        {std::span<const IoPlace>(line_file_place::kAll),
-        std::span<const IoPlace>(filing_place::kAll)}) {
+        std::span<const IoPlace>(filing_place::kAll),
+        std::span<const IoPlace>(dos_memory_place::kAll)}) {
     for (const IoPlace& place : layer) {
       roff += ".TP\n.B " + Location(place) + "\n";
       roff += std::string(place.operation) + ": " + place.file + "\n";

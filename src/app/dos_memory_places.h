@@ -1,0 +1,21 @@
+// dos_memory_places.h: where the DOS program stops for want of memory,
+// under segment 0003. The runtime's start writes the first of these
+// messages itself, since it runs before anything else can.
+#ifndef TALLYMOOR_APP_DOS_MEMORY_PLACES_H_
+#define TALLYMOOR_APP_DOS_MEMORY_PLACES_H_
+
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+
+// name, offset, operation, file. A new place takes the next free offset.
+#define TALLYMOOR_DOS_MEMORY_PLACES(X)                                         \
+  X(kStartWithoutMemory, 0x0000, "start with too little memory (DOS)", "none") \
+  X(kOutOfMemory, 0x0010, "allocate memory (DOS)", "none")
+
+TALLYMOOR_DEFINE_IO_PLACES(dos_memory_place, 0x0003,
+                           TALLYMOOR_DOS_MEMORY_PLACES)
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_APP_DOS_MEMORY_PLACES_H_
