@@ -1,0 +1,581 @@
+// dos_program_test.cc: what only the DOS program has, run against
+// TALLYMOR.COM under DOSBox by scripts/test-dos.sh: the command tail as DOS
+// hands it over, the console on the screen and not in redirected output,
+// the screen mode switch, DOS's names and devices, wildcards, SET FBB= in a
+// batch, a run with many new score files, and the paths DOSTEST.COM
+// raises; then random report files filed by the Linux program and by the
+// DOS program, which must leave the same bytes. A DOSBox start costs most
+// of a second, so each suite runs all its cases in one batch, each case in
+// an 8.3 folder of its own made before the start.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/dosbox_batch.h"
+#include "program_texts.h"
+#include "run_program.h"
+
+namespace tallymoor::dos_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string Stop(int number, const std::string& location) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number,
+                location.c_str());
+  return text;
+}
+
+std::string ReportTo(const std::string& name) {
+  return "GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
+}
+
+std::string Numbered(const char* pattern, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, pattern, n);
+  return text;
+}
+
+std::string Repeated(const std::string& part, int times,
+                     const std::string& between = "") {
+  std::string whole;
+  for (int i = 0; i < times; ++i) whole += (i > 0 ? between : "") + part;
+  return whole;
+}
+
+void ReplaceAll(std::string& text, const std::string& from,
+                const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// One DOS-only case: the files of its folder before, the batch lines that
+// run it (%D stands for the case's folder, %O for the file that takes
+// standard output, %T for `tail`), and what must follow. The folder's files
+// after are those before, with `after` laid over them; `after` lists the
+// whole folder but the report.
+struct DosCase {
+  const char* name;
+  const char* why;
+  TreeFiles before;
+  bool appel = false;  // the shipped APPEL.BAT goes into the folder
+  std::vector<std::string> read_only = {};
+  bool unprivileged = false;
+  std::vector<std::string> run;
+  std::string tail = "";
+  int status = 0;
+  std::string output = "";
+  std::string console = "";
+  TreeFiles after = {};
+};
+
+TreeFiles ManyScoreFiles() {
+  TreeFiles files;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = Numbered("N%03d.SC", i);
+    files["FBB/" + name] = ReportTo(name);
+  }
+  return files;
+}
+
+std::string ManyReports() {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += ReportTo(Numbered("N%03d.SC", i));
+  return text;
+}
+
+const std::vector<DosCase>& DosCases() {
+  const std::string run = "C:\\TALLYMOR.COM %D\\REP.TXT>%O";
+  const std::string fbb = "SET FBB=%D\\FBB";
+  static const std::vector<DosCase> cases = {
+      {.name = "BlanksAndTabsSeparateArguments",
+       .why = "blanks and tabs separate arguments: three, so it files",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM  \t %D\\REP.TXT\tB  C \t>%O"},
+       .after = {{"FBB/TETRIS.SC", kOneReport}}},
+      {.name = "QuotesAreOrdinaryBytes",
+       .why = "quotes are ordinary bytes: \"A B\" is two arguments, so four",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM %D\\REP.TXT \"A B\" C>%O"},
+       .console = kArgumentMessage},
+      {.name = "AQuotedPathNamesNothing",
+       .why = "a quoted path is a name with quotes: it names nothing",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM \"%D\\REP.TXT\">%O"}},
+      {.name = "ATailOf126BytesIsReadToItsLastByte",
+       .why = "a tail of 126 bytes is read to its last byte: four arguments",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "CD %D", "C:\\TALLYMOR.COM%T>%O"},
+       .tail = " REP.TXT" + std::string(112, ' ') + " A B C",
+       .console = kArgumentMessage},
+      {.name = "MessagesGoToTheScreenNotToRedirectedOutput",
+       .why = "the messages go to the screen, not to redirected output",
+       .before = {{"REP.TXT", kOneReport}},
+       .run = {"SET FBB=", run},
+       .console = kSetupMessage},
+      {.name = "SetWithABlankBeforeTheEqualsSetsNoFbb",
+       .why = "SET FBB= with a blank before = sets no FBB",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {"SET FBB =%D\\FBB", run, "SET FBB ="},
+       .console = kSetupMessage},
+      {.name = "NoArgumentsShowTheArgumentMessage",
+       .why = "no arguments: the argument message",
+       .before = {{"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM>%O"},
+       .console = kArgumentMessage},
+      {.name = "TheStopMessageGoesToStandardOutputAlsoToNul",
+       .why = "the stop's message goes to standard output, and to NUL",
+       .before = {{"REP.TXT", "STOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM %D\\REP.TXT > NUL"},
+       .status = 103},
+      {.name = "TheStopMessageInRedirectedOutput",
+       .why = "the stop's message in redirected output",
+       .before = {{"REP.TXT", "STOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 103,
+       .output = Stop(103, "0001:00D0")},
+      {.name = "AGraphicsScreenIsSwitchedToColourText",
+       .why = "a graphics screen is switched to 80x25 colour text first",
+       .before = {{"FBB/", ""}},
+       .run = {"C:\\SCREEN.COM /GRAPHICS", fbb, "C:\\TALLYMOR.COM>%O"},
+       .console = kArgumentMessage},
+      {.name = "NulAsScoreNameIsADevice",
+       .why = "NUL as score name is a device: 5, nothing written",
+       .before = {{"REP.TXT", ReportTo("NUL")}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0002:0020")},
+      {.name = "ConWithAnExtensionIsADevice",
+       .why = "CON with an extension is a device too: nothing on the screen",
+       .before = {{"REP.TXT", ReportTo("CON.SC")}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0002:0020")},
+      {.name = "PrnIsADevice",
+       .why = "PRN is a device: 5",
+       .before = {{"REP.TXT", ReportTo("PRN")}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0002:0020")},
+      {.name = "AnEntryFbbWithABlankIsPassedOver",
+       .why = "an entry FBB = before FBB= is passed over",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {"SET FBB =C:\\NOWHERE", fbb, run, "SET FBB ="},
+       .after = {{"FBB/TETRIS.SC", kOneReport}}},
+      {.name = "APathTooLongForDosIsRefusedWithItsNumber",
+       .why = "a path too long for DOS is refused with DOS's number",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {"SET FBB=%D\\FBB\\" + Repeated("ABCDEFGH", 12, "\\"), run},
+       .status = 3,
+       .output = Stop(3, "0001:0020")},
+      {.name = "SmallLettersAndATrailingBlankReachTheFile",
+       .why = "a name in small letters with a trailing blank reaches the file",
+       .before = {{"REP.TXT", ReportTo("tetris.sc ")},
+                  {"FBB/TETRIS.SC", "OLD\r\n\x1a"}},
+       .run = {fbb, run},
+       .after = {{"FBB/TETRIS.SC", "OLD\r\n" + ReportTo("tetris.sc ")}}},
+      {.name = "ANameLongerThan8Dot3IsCutToTheExistingFile",
+       .why = "a name longer than 8.3 is cut by DOS to the existing file",
+       .before = {{"REP.TXT", ReportTo("SCORELIST")},
+                  {"FBB/SCORELIS", "OLD\r\n"}},
+       .run = {fbb, run},
+       .after = {{"FBB/SCORELIS", "OLD\r\n" + ReportTo("SCORELIST")}}},
+      {.name = "AGoLineTooShortForANameOpensTheFolder",
+       .why = "a GO line too short for a name opens the folder itself: 5",
+       .before = {{"REP.TXT", "GO_HIGHSCORE\r\nx\r\n"}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0001:0030")},
+      {.name = "AMatchingWildcardPassesTheSearchThenTheOpenFails",
+       .why = "a wildcard that matches passes the search; the open fails",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM %D\\R*.TXT>%O"},
+       .status = 2,
+       .output = Stop(2, "0001:0010")},
+      {.name = "AWildcardMatchingNothingIsNoReportFile",
+       .why = "a wildcard that matches nothing: no report file, no output",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .run = {fbb, "C:\\TALLYMOR.COM %D\\X?.TXT>%O"}},
+      {.name = "AppelBatSetsFbbAndPassesTheStatusOn",
+       .why = "APPEL.BAT sets FBB and passes the status on in ERRORLEVEL",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .appel = true,
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .after = {{"FBB/TETRIS.SC", kOneReport}}},
+      {.name = "AppelBatPassesAStopsNumberOn",
+       .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
+       .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
+       .appel = true,
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .status = 103,
+       .console = Stop(103, "0001:00D0")},
+      {.name = "FourHundredNewScoreFilesInOneRun",
+       .why = "400 new score files in one run: the heap frees what it held",
+       .before = {{"REP.TXT", ManyReports()}, {"FBB/", ""}},
+       .run = {fbb, run},
+       .after = ManyScoreFiles()},
+      // The host's root may write a read-only file: this case runs in a
+      // DOSBox of an unprivileged user.
+      {.name = "AReadOnlyScoreFileIsAccessDenied",
+       .why = "a read-only score file is access denied: 5, left as it was",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n"}},
+       .read_only = {"FBB/TETRIS.SC"},
+       .unprivileged = true,
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0001:0030")},
+      // DOSTEST.COM raises what DOSBox never raises itself.
+      {.name = "ACriticalErrorGives150PlusItsCode",
+       .why = "a critical error during a call gives 150 plus its code",
+       .before = {},
+       .run = {"C:\\DOSTEST.COM CRITICAL>%O"},
+       .output = "drive not ready: 152\r\nwrite-protected: 150\r\n"
+                 "no fault: 2\r\nsuccess forgets it: 0\r\nthen: 2\r\n"},
+      {.name = "AUserBreakEndsTheRunWithCaretCAnd255",
+       .why = "a user break is noted, and the run ends with ^C and 255",
+       .before = {},
+       .run = {"C:\\DOSTEST.COM BREAK>%O"},
+       .status = 255,
+       .output = "break seen\r\n",
+       .console = "^C\r\n"},
+      {.name = "WithoutShareALockIsAnUnknownFunctionAndNoFailure",
+       .why = "without SHARE a lock is an unknown function, and no failure",
+       .before = {},
+       .run = {"C:\\DOSTEST.COM LOCK>%O"},
+       .output = "lock: error 1\r\nLock: 0\r\n"},
+      {.name = "AFullHeapStopsWith8AndCutsTheScoreFileBack",
+       .why = "a full heap stops with 8 and cuts the score file back",
+       .before = {{"SCORE.SC", "OLD\r\n\x1a"}},
+       .run = {"CD %D", "C:\\DOSTEST.COM MEMORY>%O"},
+       .status = 8,
+       .output = Stop(8, "0003:0010"),
+       .after = {{"SCORE.SC", "OLD\r\n"}}},
+  };
+  return cases;
+}
+
+std::string CaseFolder(std::size_t index) {
+  return Numbered("C%02d", static_cast<int>(index));
+}
+
+// The shipped APPEL.BAT with this case's FBB folder in place of C:\FBB.
+std::string AppelBat(const std::string& dos_folder) {
+  std::string text = ReadBytes(SourceFile("cmake/dos-appel.bat"));
+  ReplaceAll(text, "\r\n", "\n");
+  ReplaceAll(text, "\n", "\r\n");
+  ReplaceAll(text, "SET FBB=C:\\FBB", "SET FBB=" + dos_folder + "\\FBB");
+  return text;
+}
+
+void CopyInto(const std::string& drive_c, const std::string& name) {
+  fs::copy_file(DosBuildFile(name), drive_c + "/" + name);
+}
+
+// Lays out each case of the half the drive is for, writes its batch, and
+// starts DOSBox on it.
+std::unique_ptr<DosboxRun> StartCases(const DriveC& drive, bool unprivileged) {
+  for (const char* name : {"TALLYMOR.COM", "SCREEN.COM", "DOSTEST.COM"})
+    CopyInto(drive.path(), name);
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  const std::vector<DosCase>& cases = DosCases();
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const DosCase& c = cases[n];
+    if (c.unprivileged != unprivileged) continue;
+    const std::string host = drive / CaseFolder(n);
+    const std::string folder = "C:\\" + CaseFolder(n);
+    LayOut(host, c.before);
+    if (c.appel) LayOut(host, {{"APPEL.BAT", AppelBat(folder)}});
+    for (const std::string& path : c.read_only) {
+      fs::permissions(host + "/" + path, fs::perms::owner_read |
+                                             fs::perms::group_read |
+                                             fs::perms::others_read);
+    }
+    lines.insert(lines.end(), {"CD \\", "CLS"});
+    for (std::string line : c.run) {
+      ReplaceAll(line, "%D", folder);
+      ReplaceAll(line, "%O", folder + "\\OUT.TXT");
+      ReplaceAll(line, "%T", c.tail);
+      lines.push_back(line);
+    }
+    for (const std::string& line : StatusLines(folder + "\\ST.TXT"))
+      lines.push_back(line);
+    lines.insert(lines.end(),
+                 {"C:\\SCREEN.COM " + folder + "\\SCR.BIN", "SET FBB="});
+  }
+  lines.push_back("EXIT");
+  WriteBytes(drive / "CASES.BAT", BatchBytes(lines));
+  return std::make_unique<DosboxRun>(drive.path(), "CASES.BAT", unprivileged);
+}
+
+class DosOnlyCase : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  // All the cases run before the first is checked: the plain ones in one
+  // DOSBox, the unprivileged one in another, at the same time.
+  static void SetUpTestSuite() {
+    try {
+      plain_ = std::make_unique<DriveC>("tallymoor-doscases");
+      unprivileged_ = std::make_unique<DriveC>("tallymoor-doscases");
+      std::unique_ptr<DosboxRun> plain_run = StartCases(*plain_, false);
+      std::unique_ptr<DosboxRun> unprivileged_run =
+          StartCases(*unprivileged_, true);
+      setup_error_ = plain_run->Wait(90);
+      if (setup_error_.empty()) setup_error_ = unprivileged_run->Wait(90);
+    } catch (const std::exception& error) {
+      setup_error_ = error.what();
+    }
+  }
+
+  static void TearDownTestSuite() {
+    plain_.reset();
+    unprivileged_.reset();
+  }
+
+  static std::string HostFolder(std::size_t index) {
+    const DriveC& drive =
+        DosCases()[index].unprivileged ? *unprivileged_ : *plain_;
+    return drive / CaseFolder(index);
+  }
+
+  static inline std::unique_ptr<DriveC> plain_, unprivileged_;
+  static inline std::string setup_error_;
+};
+
+TEST_P(DosOnlyCase, LeavesItsOutputScreenStatusAndFiles) {
+  const DosCase& c = DosCases()[GetParam()];
+  SCOPED_TRACE(c.why);
+  ASSERT_EQ("", setup_error_);
+  const std::string host = HostFolder(GetParam());
+  TreeFiles got = FilesUnder(host);
+  std::string output = got.contains("OUT.TXT") ? got["OUT.TXT"] : "";
+  ASSERT_TRUE(got.contains("ST.TXT")) << "the batch wrote no status";
+  ASSERT_TRUE(got.contains("SCR.BIN")) << "SCREEN.COM wrote no dump";
+  const std::string dump = got["SCR.BIN"];
+  for (const char* run_file : {"OUT.TXT", "ST.TXT", "SCR.BIN"})
+    got.erase(run_file);
+
+  TreeFiles want;
+  for (const auto& [path, bytes] : c.before) {
+    if (!path.ends_with('/')) want[path] = bytes;
+  }
+  if (c.appel) want["APPEL.BAT"] = AppelBat("C:\\" + CaseFolder(GetParam()));
+  for (const auto& [path, bytes] : c.after) want[path] = bytes;
+
+  EXPECT_EQ(c.status, ReadStatus(host + "/ST.TXT")) << "exit status";
+  EXPECT_EQ(c.output, output) << "standard output";
+  EXPECT_EQ(c.console, ConsoleText(dump)) << "screen";
+  EXPECT_EQ(3, ScreenMode(dump)) << "screen mode";
+  EXPECT_EQ(want, got) << "files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosOnlyCase,
+                         ::testing::Range<std::size_t>(0, DosCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(DosCases()[info.param].name);
+                         });
+
+// Random report files for the differential, from a fixed seed: mt19937's
+// numbers are the same in every standard library, the distributions' are
+// not, so the draws are made here.
+class Draws {
+ public:
+  explicit Draws(unsigned seed) : engine_(seed) {}
+  std::size_t Below(std::size_t n) { return engine_() % n; }
+  double Chance() { return engine_() / 4294967296.0; }
+  template <typename T>
+  const T& Pick(const std::vector<T>& from) {
+    return from[Below(from.size())];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Names stay in capitals and 8.3, where both file systems name one file
+// alike.
+const std::vector<std::string> kNames = {"TETRIS.SC", "A.SC",   "B",
+                                         "PACMAN.HI", "SCORES", "X1.SC",
+                                         "..\\EVIL",  "C:EVIL"};
+const std::vector<std::string> kEndings = {"\r\n", "\r\n", "\r\n",  "\r\n",
+                                           "\r\n", "\r\n", "\r\n",  "\r\n",
+                                           "\r",   "\n",   "\r\r\n"};
+// A lone LF joins two lines into one; after a GO line or before one it
+// would bring other text into the name's columns.
+const std::vector<std::string> kGoEndings = {"\r\n", "\r", "\r\r\n"};
+
+std::string Noise(Draws& draw) {
+  switch (draw.Below(10)) {
+    case 0:
+      return std::string(250 + draw.Below(70), 'x');
+    case 1: {
+      const std::string bytes = "abc _GO\x1a\t\x00\xE9"s;
+      std::string text;
+      for (std::size_t n = 1 + draw.Below(29); n > 0; --n)
+        text += bytes[draw.Below(bytes.size())];
+      return text;
+    }
+    case 2:
+      return draw.Chance() < 0.3 ? "noise STOP_HIGHSCORE" : "";
+    default: {
+      std::string player = "PA" + std::to_string(draw.Below(10)) + "ABC ";
+      return player + std::to_string(draw.Below(100000));
+    }
+  }
+}
+
+std::string GoLine(Draws& draw) {
+  std::string marker =
+      draw.Pick<std::string>({"GO_HIGHSCORE", "go_highscore", "Go_HighScore"});
+  std::string name = draw.Pick(kNames);
+  if (draw.Chance() < 0.1) return marker;  // too short for a name: the folder
+  // The name fills columns 16 to 24, padded with the blanks DOS drops.
+  name.resize(std::max<std::size_t>(name.size(), 9), ' ');
+  std::string line = marker + " : " + name;
+  if (draw.Chance() < 0.2) line += " STOP_HIGHSCORE";
+  return line;
+}
+
+std::string ReportFile(Draws& draw) {
+  std::vector<std::pair<bool, std::string>> lines;  // a GO line?, its text
+  for (std::size_t n = 1 + draw.Below(11); n > 0; --n) {
+    double r = draw.Chance();
+    if (r < 0.25) {
+      lines.emplace_back(true, GoLine(draw));
+    } else if (r < 0.4) {
+      lines.emplace_back(
+          false, draw.Pick<std::string>({"STOP_HIGHSCORE", "stop_highscore"}));
+    } else {
+      lines.emplace_back(false, Noise(draw));
+    }
+  }
+  std::string text;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    bool go_next = n + 1 < lines.size() && lines[n + 1].first;
+    text += lines[n].second +
+            draw.Pick(lines[n].first || go_next ? kGoEndings : kEndings);
+  }
+  if (draw.Chance() < 0.2) text.resize(draw.Below(text.size() + 1));
+  return text;
+}
+
+TreeFiles OldScoreFiles(Draws& draw) {
+  std::vector<std::string> names(kNames.begin(), kNames.begin() + 6);
+  TreeFiles files;
+  for (std::size_t n = draw.Below(3), i = 0; i < n; ++i) {
+    std::swap(names[i], names[i + draw.Below(names.size() - i)]);
+    std::string text = Repeated("OLD " + names[i] + "\r\n",
+                                static_cast<int>(1 + draw.Below(3)));
+    if (draw.Chance() < 0.5) text += "\x1a" + std::string(draw.Below(3), 'z');
+    if (draw.Chance() < 0.1)  // Ctrl-Z before the tail
+      text = std::string(200, 'y') + "\x1a" + std::string(140, 'w');
+    files["FBB/" + names[i]] = text;
+  }
+  return files;
+}
+
+struct DiffCase {
+  std::string report;
+  TreeFiles old;
+};
+
+struct Result {
+  int status = -1;
+  std::string output;
+  TreeFiles files;
+  bool operator==(const Result&) const = default;
+};
+
+void PrintTo(const Result& result, std::ostream* out) {
+  *out << "status " << result.status << ", output "
+       << ::testing::PrintToString(result.output) << ", files "
+       << ::testing::PrintToString(result.files);
+}
+
+void LayOutDiffCase(const std::string& folder, const DiffCase& c) {
+  TreeFiles files = c.old;
+  files["FBB/"] = "";
+  files["REP.TXT"] = c.report;
+  LayOut(folder, files);
+}
+
+Result ResultIn(const std::string& folder, int status, std::string output) {
+  TreeFiles files = FilesUnder(folder);
+  files.erase("OUT.TXT");
+  files.erase("ST.TXT");
+  return {status, std::move(output), std::move(files)};
+}
+
+TEST(DosDifferential, LeavesTheBytesTheLinuxProgramLeaves) {
+  constexpr unsigned kSeed = 1003;
+  constexpr int kCases = 300;
+  Draws draw(kSeed);
+  std::vector<DiffCase> cases;
+  for (int n = 0; n < kCases; ++n) {
+    std::string report = ReportFile(draw);
+    cases.push_back({report, OldScoreFiles(draw)});
+  }
+
+  // The DOS runs share one DOSBox; the Linux runs go on meanwhile.
+  DriveC drive("tallymoor-diff");
+  CopyInto(drive.path(), "TALLYMOR.COM");
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  for (int n = 0; n < kCases; ++n) {
+    const std::string name = Numbered("D%03d", n);
+    LayOutDiffCase(drive / name, cases[n]);
+    lines.insert(lines.end(), {"CD \\" + name, "SET FBB=C:\\" + name + "\\FBB",
+                               "C:\\TALLYMOR.COM REP.TXT>OUT.TXT"});
+    for (const std::string& line : StatusLines("ST.TXT")) lines.push_back(line);
+  }
+  lines.push_back("EXIT");
+  WriteBytes(drive / "DIFF.BAT", BatchBytes(lines));
+  DosboxRun dosbox(drive.path(), "DIFF.BAT");
+
+  DriveC linux_tree("tallymoor-diff-linux");
+  std::vector<Result> linux_results;
+  std::set<int> statuses;
+  for (int n = 0; n < kCases; ++n) {
+    const std::string folder = linux_tree / Numbered("D%03d", n);
+    LayOutDiffCase(folder, cases[n]);
+    ProgramRun run = RunCommand({TALLYMOOR_PROGRAM, "REP.TXT"},
+                                {"FBB=" + folder + "/FBB"}, folder);
+    linux_results.push_back(
+        ResultIn(folder, run.exit_status, std::move(run.standard_output)));
+    statuses.insert(run.exit_status);
+  }
+  ASSERT_EQ("", dosbox.Wait(600));
+
+  int differences = 0;
+  for (int n = 0; n < kCases; ++n) {
+    const std::string folder = drive / Numbered("D%03d", n);
+    Result dos = ResultIn(folder, ReadStatus(folder + "/ST.TXT"),
+                          ReadBytes(folder + "/OUT.TXT"));
+    if (dos != linux_results[n]) {
+      ++differences;
+      ADD_FAILURE() << "case D" << Numbered("%03d", n) << " differs"
+                    << "\n  report "
+                    << ::testing::PrintToString(cases[n].report)
+                    << "\n  old    " << ::testing::PrintToString(cases[n].old)
+                    << "\n  linux  "
+                    << ::testing::PrintToString(linux_results[n])
+                    << "\n  dos    " << ::testing::PrintToString(dos);
+    }
+  }
+  std::cout << kCases << " cases (seed " << kSeed << ", exit statuses";
+  for (int status : statuses) std::cout << " " << status;
+  std::cout << "), " << differences << " differences\n";
+  // Cases that all end alike would compare one path of the program only.
+  EXPECT_GE(statuses.size(), 3u) << "the random cases reach too few endings";
+}
+
+}  // namespace
+}  // namespace tallymoor::dos_test
