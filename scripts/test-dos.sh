@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds TALLYMOR.COM and tests it under DOSBox: the end-to-end suites of
-# tests/e2e_suites.txt through the command seam, the DOS-only cases, and a
-# differential of random report files against the Linux program. Without
-# DOSBox it skips, except in CI (CI set), where that is a failure. Arguments
-# are passed on to the end-to-end test binary.
+# tests/e2e_suites.txt through the command seam, and tallymoor_dos_tests:
+# the DOS-only cases and a differential of random report files against the
+# Linux program. Without DOSBox it skips, except in CI (CI set), where that
+# is a failure. Arguments are passed on to the end-to-end test binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,18 +31,24 @@ cmake --build --preset dos -j "$jobs"
 size=$(stat -c %s build-dos/TALLYMOR.COM)
 echo "TALLYMOR.COM: $size bytes"
 
-# The Linux test binary and program, apart from build/ so that this script
-# can run beside the default preset.
+# The Linux test binaries and program, apart from build/ so that this
+# script can run beside the default preset.
 cmake --preset default -B build-dostest >/dev/null
-cmake --build build-dostest -j "$jobs" --target tallymoor_tests tallymoor
+cmake --build build-dostest -j "$jobs" --target tallymoor_tests tallymoor \
+  tallymoor_dos_tests
+
+logs=$(mktemp -d)
+trap 'wait; rm -rf "$logs"' EXIT
+# The DOS-only cases and the differential (two DOSBox starts at most) run
+# beside the end-to-end suites.
+build-dostest/tests/tallymoor_dos_tests --gtest_brief=1 >"$logs/dos.log" 2>&1 &
+dos_pid=$!
 
 # End-to-end suites: a DOSBox start per run, so the cases are shared out
 # among a few test processes at once.
 export TALLYMOOR_COMMAND="python3 $root/tests/dos/run_in_dosbox.py"
 filter=$(scripts/e2e-filter.sh dos build-dostest/tests/tallymoor_tests)
 shards=4
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 pids=()
 for ((i = 0; i < shards; i++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
@@ -50,14 +56,15 @@ for ((i = 0; i < shards; i++)); do
     --gtest_brief=1 "$@" >"$logs/$i.log" 2>&1 &
   pids+=($!)
 done
-failed=0
+e2e=0
 for ((i = 0; i < shards; i++)); do
-  wait "${pids[$i]}" || failed=1
+  wait "${pids[$i]}" || e2e=1
   cat "$logs/$i.log"
 done
-((failed == 0)) || { echo "test-dos.sh: end-to-end suites FAILED" >&2; exit 1; }
-echo "test-dos.sh: end-to-end suites passed under DOSBox"
-
-python3 tests/dos/dos_cases.py
-python3 tests/dos/differential.py --linux build-dostest/tallymoor --cases 300
+dos=0
+wait "$dos_pid" || dos=1
+cat "$logs/dos.log"
+((e2e == 0)) || echo "test-dos.sh: end-to-end suites FAILED" >&2
+((dos == 0)) || echo "test-dos.sh: tallymoor_dos_tests FAILED" >&2
+((e2e == 0 && dos == 0)) || exit 1
 echo "test-dos.sh: all DOS tests passed in $((SECONDS - start)) s"
