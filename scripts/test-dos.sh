@@ -35,7 +35,7 @@ echo "TALLYMOR.COM: $size bytes"
 # script can run beside the default preset.
 cmake --preset default -B build-dostest >/dev/null
 cmake --build build-dostest -j "$jobs" --target tallymoor_tests tallymoor \
-  tallymoor_dos_tests
+  tallymoor_dos_runner tallymoor_dos_tests
 
 logs=$(mktemp -d)
 trap 'wait; rm -rf "$logs"' EXIT
@@ -46,7 +46,7 @@ dos_pid=$!
 
 # End-to-end suites: a DOSBox start per run, so the cases are shared out
 # among a few test processes at once.
-export TALLYMOOR_COMMAND="python3 $root/tests/dos/run_in_dosbox.py"
+export TALLYMOOR_COMMAND="$root/build-dostest/tests/tallymoor_dos_runner"
 filter=$(scripts/e2e-filter.sh dos build-dostest/tests/tallymoor_tests)
 shards=4
 pids=()

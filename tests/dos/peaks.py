@@ -8,12 +8,31 @@ laid at start no longer holds."""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox_tree  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def batch(lines):
+    """The bytes of a batch file: DOS lines, each ended in CR LF."""
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+def run_dosbox(drive_c, batch_name):
+    """Runs C:\\`batch_name`, which ends with EXIT, in a DOSBox without
+    window or sound, with the host folder `drive_c` as C:."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    # DOSBox keeps its own settings under HOME; keep them out of the user's.
+    env["HOME"] = drive_c + "-home"
+    os.makedirs(env["HOME"], exist_ok=True)
+    subprocess.run(
+        ["dosbox", "-conf", os.path.join(HERE, "dosbox.conf"), "-noconsole",
+         "-c", "mount c " + drive_c, "-c", "c:", "-c", batch_name],
+        env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, timeout=90, check=True)
 
 
 def report_to(name, body=b"PA3ABC 100"):
@@ -32,7 +51,7 @@ RUNS = [
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        dosbox_tree.ROOT, "build-dos-peaks")
+        ROOT, "build-dos-peaks")
     drive_c = tempfile.mkdtemp(prefix="tallymoor-peaks-")
     try:
         shutil.copy(os.path.join(build, "TALLYMOR.COM"), drive_c)
@@ -49,8 +68,8 @@ def main():
             lines += ["SET FBB=C:\\P%d\\FBB" % n, "C:\\TALLYMOR.COM R.TXT>NUL"]
         lines.append("EXIT")
         with open(os.path.join(drive_c, "PEAKS.BAT"), "wb") as out:
-            out.write(dosbox_tree.batch(lines))
-        dosbox_tree.run_dosbox(drive_c, "PEAKS.BAT")
+            out.write(batch(lines))
+        run_dosbox(drive_c, "PEAKS.BAT")
         for n, (why, _) in enumerate(RUNS):
             peaks = open(os.path.join(drive_c, "P%d" % n, "PEAKS.TXT"),
                          "rb").read().decode().strip()
