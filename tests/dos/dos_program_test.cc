@@ -557,8 +557,15 @@ TEST(DosDifferential, LeavesTheBytesTheLinuxProgramLeaves) {
   int differences = 0;
   for (int n = 0; n < kCases; ++n) {
     const std::string folder = drive / Numbered("D%03d", n);
-    Result dos = ResultIn(folder, ReadStatus(folder + "/ST.TXT"),
-                          ReadBytes(folder + "/OUT.TXT"));
+    // A case whose run left no status or output is a difference too; the
+    // cases after it are still compared.
+    Result dos;
+    try {
+      dos = ResultIn(folder, ReadStatus(folder + "/ST.TXT"),
+                     ReadBytes(folder + "/OUT.TXT"));
+    } catch (const std::exception& error) {
+      dos.output = error.what();
+    }
     if (dos != linux_results[n]) {
       ++differences;
       ADD_FAILURE() << "case D" << Numbered("%03d", n) << " differs"
