@@ -94,9 +94,11 @@ int Run(const std::vector<std::string>& arguments) {
     fs::copy_file(DosBuildFile(name), drive / name);
   std::vector<std::string> lines = {"@ECHO OFF"};
   for (const std::string& entry : environment) {
-    std::string value = DosForm(entry, host);
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string value = DosForm(entry.substr(equals + 1), host);
     ReplaceAll(value, "%", "%%");
-    lines.push_back("SET " + value);
+    lines.push_back("SET " + entry.substr(0, equals) + "=" + value);
   }
   std::string cwd = DosForm(fs::current_path().string(), host);
   if (cwd.starts_with(kDosFolder)) lines.push_back("CD " + cwd.substr(2));
