@@ -17,7 +17,8 @@ std::vector<std::string> CommandArguments(int argc, char** argv);
 std::vector<std::string> EnvironmentEntries();
 
 /// From now on a user break (Ctrl-C, a terminal hang-up, a termination
-/// request) is noted instead of ending the process.
+/// request) is noted instead of ending the process; a signal that was
+/// ignored when the process started stays ignored.
 void CatchUserBreak();
 
 /// True once a user break has been noted.

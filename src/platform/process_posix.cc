@@ -46,8 +46,16 @@ void CatchUserBreak() {
   action.sa_handler = NoteUserBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored when the run starts (under nohup, or in a shell's
+    // background job) was meant not to reach it, and stays ignored.
+    struct sigaction before = {};
+    if (sigaction(signal, nullptr, &before) == 0 &&
+        before.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigaction(signal, &action, nullptr);
+  }
   // A closed pipe on standard output or error must fail the write, not end
   // the run in the middle of a report.
   std::signal(SIGPIPE, SIG_IGN);
