@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -118,6 +119,51 @@ TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
   EXPECT_EQ("", run.Output());
   EXPECT_EQ("", run.Console());
   EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
+}
+
+// A FIFO report file whose writer has gone quiet: a break while the run
+// waits for more ends it within a second. The report filed before stays
+// whole; the one it was copying is cut off its score file again.
+TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir root;
+    std::string fifo_path = root / "report";
+    ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
+    WriteBytes(root / "B.SC", "old\r\n\x1a");
+    StartedRun run(root, fifo_path, root.path());
+    ASSERT_TRUE(run.Started());
+    int fifo = open(fifo_path.c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    Feed(fifo, kReportA + std::string(300, 'x') +
+                   "\r\nGO_HIGHSCORE : B.SC\r\nscore 2\r\n");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for input";
+    run.Send(signal);
+
+    EXPECT_EQ(255, run.EndsWithin(1s));
+    close(fifo);
+    EXPECT_EQ("", run.Output());
+    EXPECT_EQ("^C\r\n", run.Console());
+    EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
+    EXPECT_EQ("old\r\n", ReadBytes(root / "B.SC"));
+  }
+}
+
+// A FIFO no writer has opened yet: the open itself waits.
+TEST(BreakWhileWaiting, ForAFifoWriterEndsTheRunWithinASecond) {
+  TempDir root;
+  std::string fifo_path = root / "report";
+  ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
+  StartedRun run(root, fifo_path, root.path());
+  ASSERT_TRUE(run.Started());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for a writer";
+  run.Send(SIGINT);
+
+  EXPECT_EQ(255, run.EndsWithin(1s));
+  EXPECT_EQ("", run.Output());
+  EXPECT_EQ("^C\r\n", run.Console());
 }
 
 }  // namespace

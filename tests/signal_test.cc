@@ -1,5 +1,6 @@
 // signal_test.cc: a termination request in the middle of a run is noted,
-// the run still files every report whole, and then ends as a user break.
+// the run still files every report whole, and then ends as a user break;
+// one that comes while the run waits for a lock ends it at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -90,15 +91,18 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
   EXPECT_TRUE(score == filed) << "a report was torn or lost";
 }
 
-// A run waiting for another run's lock on a score file is not cut short by
-// a termination request either: once the lock is free it files on.
-TEST(TerminationRequest, RunWaitingForALockFilesOnceItIsFree) {
+// A run waiting for another run's lock on a score file may wait for ever:
+// a termination request ends the wait, and the run, within a second. The
+// report before it stays whole; the locked file is left as it was.
+TEST(TerminationRequest, RunWaitingForALockEndsWithinASecond) {
   TempDir root;
   std::string score_path = root / "SCORES.SC";
   WriteBytes(score_path, "old\r\n");
-  std::string report =
-      "GO_HIGHSCORE : SCORES.SC\r\nscore 7\r\nSTOP_HIGHSCORE\r\n";
-  WriteBytes(root / "report.txt", report);
+  std::string first =
+      "GO_HIGHSCORE : FIRST.SC\r\nscore 1\r\nSTOP_HIGHSCORE\r\n";
+  WriteBytes(
+      root / "report.txt",
+      first + "GO_HIGHSCORE : SCORES.SC\r\nscore 7\r\nSTOP_HIGHSCORE\r\n");
   int held = open(score_path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
@@ -107,19 +111,25 @@ TEST(TerminationRequest, RunWaitingForALockFilesOnceItIsFree) {
                              root / "err");
   ASSERT_GT(child, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  kill(child, SIGTERM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
-  EXPECT_EQ(0, waitpid(child, &status, WNOHANG)) << "did not wait for the lock";
-  EXPECT_EQ("old\r\n", ReadBytes(score_path));
+  ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "did not wait for the lock";
+  kill(child, SIGTERM);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   close(held);
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (ended == 0) waitpid(child, &status, 0);
+  EXPECT_EQ(child, ended) << "still waiting a second after the request";
 
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(255, WEXITSTATUS(status));
   EXPECT_EQ("", ReadBytes(root / "out"));
   EXPECT_EQ("^C\r\n", ReadBytes(root / "err"));
-  EXPECT_EQ("old\r\n" + report, ReadBytes(score_path));
+  EXPECT_EQ("old\r\n", ReadBytes(score_path));
+  EXPECT_EQ(first, ReadBytes(root / "FIRST.SC"));
 }
 
 }  // namespace

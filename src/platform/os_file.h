@@ -38,6 +38,10 @@ struct OsSize {
   int error = 0;
 };
 
+/// The error of a wait for another process (a lock it holds, input it has
+/// not sent yet) that a user break ended. Never a DOS number.
+inline constexpr int kWaitBroken = -1;
+
 /// What a file operation was doing when it failed; some errors (a read or
 /// write fault) get a different DOS number depending on it.
 enum class OsActivity { kReading, kWriting, kOther };
@@ -46,8 +50,11 @@ class OsFiles {
  public:
   virtual ~OsFiles() = default;
 
+  /// Opening a FIFO for reading waits for its writer; a user break ends
+  /// that wait with `kWaitBroken`.
   virtual OsOpened Open(const std::string& path, OsOpenMode mode) = 0;
   /// Reads at the current position; a count of 0 without error is the end.
+  /// A user break ends a wait for input from a FIFO with `kWaitBroken`.
   virtual OsMoved Read(OsHandle handle, char* into, std::size_t count) = 0;
   /// Reads at `offset`; the current position afterwards is unspecified.
   virtual OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
@@ -60,6 +67,7 @@ class OsFiles {
   /// Cuts (or extends) the file to `length` bytes.
   virtual int Truncate(OsHandle handle, std::uint64_t length) = 0;
   /// Waits for an exclusive lock on the whole file, held until it is closed.
+  /// A user break ends the wait with `kWaitBroken`.
   virtual int Lock(OsHandle handle) = 0;
   virtual int Close(OsHandle handle) = 0;
   /// True when the handle is anything but a regular disk file.

@@ -1,13 +1,17 @@
 // os_file_posix.cc: the file operations on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/os_file.h"
+#include "platform/process.h"
 
 namespace tallymoor {
 
@@ -23,6 +27,52 @@ auto Retried(Call call) {
   }
 }
 
+extern "C" void NoteTick(int) {}
+
+// Ticks every second while it lives, each tick ending a call that waits. A
+// break's own signal ends the call too, but one that came just before the
+// call began would be missed; the next tick catches it.
+class BreakTimer {
+ public:
+  BreakTimer() {
+    struct sigaction action = {};
+    action.sa_handler = NoteTick;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval every_second = {{1, 0}, {1, 0}};
+    setitimer(ITIMER_REAL, &every_second, nullptr);
+  }
+  ~BreakTimer() {
+    int saved = errno;
+    itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    errno = saved;
+  }
+  BreakTimer(const BreakTimer&) = delete;
+  BreakTimer& operator=(const BreakTimer&) = delete;
+};
+
+// Makes a call that may wait as long as another process likes (for a lock
+// it holds, for a FIFO's writer): again after each signal, until it ends on
+// its own or a user break is seen, which makes `broken` true.
+template <typename Call>
+int WaitedFor(Call call, bool& broken) {
+  BreakTimer timer;
+  for (;;) {
+    if (UserBreakSeen()) {
+      broken = true;
+      return -1;
+    }
+    int result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 bool DirectoryOfPathMissing(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return false;
@@ -31,9 +81,9 @@ bool DirectoryOfPathMissing(const std::string& path) {
   return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
-bool IsDirectory(int fd) {
+mode_t FileType(int fd) {
   struct stat st;
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  return fstat(fd, &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
 class PosixFiles final : public OsFiles {
@@ -51,11 +101,26 @@ class PosixFiles final : public OsFiles {
         flags |= O_RDWR | O_NONBLOCK | O_CREAT | O_NOFOLLOW;
         break;
     }
-    int fd = Retried([&] { return open(path.c_str(), flags, 0666); });
-    if (fd >= 0 && mode == OsOpenMode::kRead && IsDirectory(fd)) {
-      // POSIX lets a directory be opened for reading; DOS does not.
-      close(fd);
-      return {-1, DosErrorNumber(EISDIR, OsActivity::kOther)};
+    auto open_path = [&] { return open(path.c_str(), flags, 0666); };
+    int fd = -1;
+    if (mode == OsOpenMode::kRead && IsFifo(path)) {
+      // Opening a FIFO for reading waits for a writer to open it.
+      bool broken = false;
+      fd = WaitedFor(open_path, broken);
+      if (broken) return {-1, kWaitBroken};
+    } else {
+      fd = Retried(open_path);
+    }
+    if (fd >= 0 && mode == OsOpenMode::kRead) {
+      mode_t type = FileType(fd);
+      if (type == S_IFDIR) {
+        // POSIX lets a directory be opened for reading; DOS does not.
+        close(fd);
+        return {-1, DosErrorNumber(EISDIR, OsActivity::kOther)};
+      }
+      // A FIFO or terminal is read without blocking, so that Read can wait
+      // for its input in a way a break ends.
+      if (type != S_IFREG) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     if (fd >= 0) return {fd, 0};
     int error = errno;
@@ -68,9 +133,19 @@ class PosixFiles final : public OsFiles {
   }
 
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
-    ssize_t got = Retried([&] { return read(Fd(handle), into, count); });
-    if (got < 0) return {0, DosErrorNumber(errno, OsActivity::kReading)};
-    return {static_cast<std::size_t>(got), 0};
+    for (;;) {
+      ssize_t got = Retried([&] { return read(Fd(handle), into, count); });
+      if (got >= 0) return {static_cast<std::size_t>(got), 0};
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return {0, DosErrorNumber(errno, OsActivity::kReading)};
+      }
+      // No input yet from a FIFO or terminal. The wait is at most a second
+      // at a time, so a break that came just before it is seen soon; one
+      // during it ends the poll at once.
+      if (UserBreakSeen()) return {0, kWaitBroken};
+      pollfd input = {Fd(handle), POLLIN, 0};
+      poll(&input, 1, 1000);
+    }
   }
 
   OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
@@ -118,7 +193,13 @@ class PosixFiles final : public OsFiles {
   int Lock(OsHandle handle) override {
     // flock belongs to the open file description, so no other close in
     // this process can drop it, as it would a record lock.
-    int done = Retried([&] { return flock(Fd(handle), LOCK_EX); });
+    // The lock is free at once unless another run holds it.
+    int done = Retried([&] { return flock(Fd(handle), LOCK_EX | LOCK_NB); });
+    if (done != 0 && errno == EWOULDBLOCK) {
+      bool broken = false;
+      done = WaitedFor([&] { return flock(Fd(handle), LOCK_EX); }, broken);
+      if (broken) return kWaitBroken;
+    }
     return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
   }
 

@@ -2,11 +2,16 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// windows.h makes WriteConsole a macro, which would rename process.h's.
+#undef WriteConsole
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/device_names.h"
 #include "platform/os_file.h"
+#include "platform/process.h"
 
 namespace tallymoor {
 
@@ -73,10 +78,17 @@ class Win32Files final : public OsFiles {
     if (handle == INVALID_HANDLE_VALUE) {
       return {-1, LastError(OsActivity::kOther)};
     }
+    if (mode == OsOpenMode::kRead && GetFileType(handle) == FILE_TYPE_PIPE) {
+      pipes_.push_back(Os(handle));
+    }
     return {Os(handle), 0};
   }
 
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    if (std::ranges::find(pipes_, handle) != pipes_.end() &&
+        !InputArrives(Win(handle))) {
+      return {0, kWaitBroken};
+    }
     DWORD got = 0;
     BOOL done = ReadFile(Win(handle), into, Chunk(count), &got, nullptr);
     return ReadResult(done, got);
@@ -145,15 +157,27 @@ class Win32Files final : public OsFiles {
     // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for a run that holds
     // the file. The range covers every offset, past the end included, so
     // the lock also holds what this run appends.
-    OVERLAPPED overlapped = At(0);
-    if (!LockFileEx(Win(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                    &overlapped)) {
-      return LastError(OsActivity::kOther);
+    // A wait in LockFileEx itself could not be ended by a break, which
+    // Windows reports on a thread of its own; so the lock is asked for
+    // again and again, with the break looked at in between.
+    for (;;) {
+      OVERLAPPED overlapped = At(0);
+      if (LockFileEx(Win(handle),
+                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     MAXDWORD, MAXDWORD, &overlapped)) {
+        return 0;
+      }
+      DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        return DosErrorNumber(static_cast<int>(error), OsActivity::kOther);
+      }
+      if (UserBreakSeen()) return kWaitBroken;
+      Sleep(kWaitStepMs);
     }
-    return 0;
   }
 
   int Close(OsHandle handle) override {
+    std::erase(pipes_, handle);
     return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
@@ -180,6 +204,26 @@ class Win32Files final : public OsFiles {
     FindClose(search);
     return names;
   }
+
+ private:
+  static constexpr DWORD kWaitStepMs = 10;
+
+  // Waits until the pipe holds input or its writer has gone (the read then
+  // tells which); false when a user break ends the wait first.
+  static bool InputArrives(HANDLE pipe) {
+    for (;;) {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) ||
+          waiting > 0) {
+        return true;
+      }
+      if (UserBreakSeen()) return false;
+      Sleep(kWaitStepMs);
+    }
+  }
+
+  // Pipes open for reading: a read from one may wait for its writer.
+  std::vector<OsHandle> pipes_;
 };
 
 // The file system reads a name's bytes in the ANSI code page: the bytes it

@@ -45,7 +45,9 @@ void CatchUserBreak() {
   struct sigaction action = {};
   action.sa_handler = NoteUserBreak;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a break must end a wait for another process. Every
+  // other call is made again after EINTR by the file layer.
+  action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal ignored when the run starts (under nohup, or in a shell's
     // background job) was meant not to reach it, and stays ignored.

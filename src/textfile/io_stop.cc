@@ -48,6 +48,9 @@ void IoStop(int number, const IoPlace& place) {
   for (const CutBack* file : files) {
     file->files->Truncate(file->handle, file->length);
   }
+  // A wait that a user break ended is no failure: the run ends as a break,
+  // with the report being copied cut off its score file.
+  if (number == kWaitBroken) EndRun(255);
   WriteStandardOutput(RuntimeErrorMessage(number, place));
   EndRun(number);
 }
