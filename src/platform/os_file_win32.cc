@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/device_names.h"
@@ -47,9 +49,44 @@ OsMoved ReadResult(BOOL done, DWORD got) {
   return {0, DosErrorNumber(static_cast<int>(error), OsActivity::kReading)};
 }
 
-bool EndsInSeparator(const std::string& path) {
-  return !path.empty() &&
-         (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+// The path as the wide-character calls take it: from the ANSI code page,
+// in which the program's paths are bytes, to UTF-16, made absolute, and in
+// the \\?\ form, which lifts the 260-character limit of the plain form.
+// GetFullPathNameW does what the plain form would do to the path first
+// (separators, "." and "..", blanks and dots at the end of the name), so a
+// path names what it named through the ANSI calls. Empty when Windows
+// cannot hold the path at all.
+std::wstring WidePath(const std::string& path) {
+  if (path.empty()) return {};
+  int size = static_cast<int>(path.size());
+  int wide_size = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  if (wide_size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), wide_size);
+  DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return {};
+  std::wstring full(need, L'\0');
+  DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return {};
+  full.resize(got);
+  // A device ("\\.\NUL") or a path already in the verbatim form stays.
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A name from a listing in the ANSI code page; nothing when that code page
+// cannot spell it, since no name of the program's could then name it.
+std::optional<std::string> AnsiName(const wchar_t* name) {
+  BOOL lossy = FALSE;
+  int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1,
+                                 nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, ansi.data(), size,
+                      nullptr, nullptr);
+  ansi.pop_back();  // the NUL at the end
+  return ansi;
 }
 
 class Win32Files final : public OsFiles {
@@ -73,7 +110,9 @@ class Win32Files final : public OsFiles {
     // in Lock, as it does on POSIX, instead of failing with error 32.
     constexpr DWORD kShareAll =
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr,
+    std::wstring wide_path = WidePath(path);
+    if (wide_path.empty()) return {-1, 3};
+    HANDLE handle = CreateFileW(wide_path.c_str(), access, kShareAll, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return {-1, LastError(OsActivity::kOther)};
@@ -188,19 +227,24 @@ class Win32Files final : public OsFiles {
   bool Exists(const std::string& path) override {
     // The attributes of a name, not a search: ? and * are no wildcards
     // (such a name fails), and a directory counts as an entry.
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::wstring wide_path = WidePath(path);
+    return !wide_path.empty() &&
+           GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
   std::vector<std::string> ListDirectory(const std::string& path) override {
     std::vector<std::string> names;
-    std::string pattern = path + (EndsInSeparator(path) ? "*" : "\\*");
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    std::wstring pattern = WidePath(path);
+    if (pattern.empty()) return names;
+    pattern += pattern.ends_with(L'\\') ? L"*" : L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-      std::string_view name = found.cFileName;
-      if (name != "." && name != "..") names.emplace_back(name);
-    } while (FindNextFileA(search, &found));
+      std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (auto ansi = AnsiName(found.cFileName)) names.push_back(*ansi);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
   }
@@ -257,13 +301,28 @@ bool NamesReservedDevice(std::string_view name) {
   return NamesDosDevice(name, superscript_digits);
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which not every set of headers names.
+constexpr int kDiskQuotaExceeded = 1295;
+
 // Windows' error codes 1 to 88 are those of DOS. Its codes already tell a
-// read fault (30) from a write fault (29), so the activity is not needed.
-int DosErrorNumber(int os_error, OsActivity) {
+// read fault (30) from a write fault (29); the activity only tells a write
+// that found no room.
+int DosErrorNumber(int os_error, OsActivity activity) {
   constexpr int kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19
   constexpr int kLastCriticalError = ERROR_GEN_FAILURE;     // 31
-  if (os_error == ERROR_DISK_FULL || os_error == ERROR_HANDLE_DISK_FULL) {
-    return 101;
+  switch (os_error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:  // also FAT32's 4 GiB
+    case kDiskQuotaExceeded:
+      return 101;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return 3;  // a path too long to hold, as ENAMETOOLONG on POSIX
+    case ERROR_GEN_FAILURE:
+      // wine reports a write past the file-size limit (EFBIG) so, and no
+      // other code tells it apart.
+      if (activity == OsActivity::kWriting) return 101;
+      break;
   }
   if (os_error >= kFirstCriticalError && os_error <= kLastCriticalError) {
     return 150 + (os_error - kFirstCriticalError);

@@ -61,6 +61,9 @@ void CatchUserBreak() {
   // A closed pipe on standard output or error must fail the write, not end
   // the run in the middle of a report.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor may the file-size limit: a write past it fails with EFBIG, no room
+  // like a full disk, and the report it tore is cut off again.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool UserBreakSeen() { return user_break_seen != 0; }

@@ -16,6 +16,7 @@ TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
   struct {
     int windows_error;
     int dos_number;
+    int while_writing = dos_number;
   } cases[] = {
       {ERROR_FILE_NOT_FOUND, 2},
       {ERROR_PATH_NOT_FOUND, 3},
@@ -31,20 +32,25 @@ TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
       {ERROR_CRC, 154},
       {ERROR_WRITE_FAULT, 160},
       {ERROR_READ_FAULT, 161},
-      {ERROR_GEN_FAILURE, 162},
+      // wine's code for a write past the file-size limit
+      {ERROR_GEN_FAILURE, 162, 101},
       {ERROR_HANDLE_DISK_FULL, 101},
       {ERROR_DISK_FULL, 101},
+      {ERROR_FILE_TOO_LARGE, 101},
+      {1295, 101},  // ERROR_DISK_QUOTA_EXCEEDED
       {89, 162},
       {ERROR_INVALID_NAME, 162},
-      {ERROR_FILENAME_EXCED_RANGE, 162},
+      {ERROR_FILENAME_EXCED_RANGE, 3},
       {0, 162},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.windows_error);
-    for (OsActivity activity :
-         {OsActivity::kReading, OsActivity::kWriting, OsActivity::kOther}) {
-      EXPECT_EQ(c.dos_number, DosErrorNumber(c.windows_error, activity));
-    }
+    EXPECT_EQ(c.dos_number,
+              DosErrorNumber(c.windows_error, OsActivity::kReading));
+    EXPECT_EQ(c.dos_number,
+              DosErrorNumber(c.windows_error, OsActivity::kOther));
+    EXPECT_EQ(c.while_writing,
+              DosErrorNumber(c.windows_error, OsActivity::kWriting));
   }
 }
 

@@ -1,0 +1,86 @@
+// fault_mends_test.cc: the program at the edges where a run once lost,
+// hid or doubled data: paths longer than the system's plain limits, a disk
+// file at its size limit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "run_program.h"
+#include "textfile/io_stop.h"
+
+namespace tallymoor {
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+const std::string kReport =
+    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
+
+// A directory `depth` levels of 50-character names below `root`, made.
+std::string DeepDirectory(const std::string& root, int depth) {
+  std::string path = root;
+  for (int level = 0; level < depth; ++level) {
+    path += "/" + std::string(49, static_cast<char>('a' + level)) + "d";
+  }
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// Both programs take paths past Windows' plain 260 characters.
+TEST(ProgramLimits, LongPathsAreFiled) {
+  TempDir root;
+  std::string fbb = DeepDirectory(root / "fbb", 6);
+  std::string report = DeepDirectory(root / "in", 6) + "/report.txt";
+  ASSERT_GT(fbb.size(), 300u);
+  ASSERT_GT(report.size(), 300u);
+  WriteBytes(fbb + "/OLD.SC", "old\r\n\x1a");
+  const std::string old_report =
+      "GO_HIGHSCORE : OLD.SC\r\nPA3ABC 7\r\nSTOP_HIGHSCORE\r\n";
+  WriteBytes(report, kReport + old_report);
+
+  ProgramRun run = RunProgram({report}, {"FBB=" + fbb});
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ("", run.standard_output);
+  EXPECT_EQ("", run.console);
+  EXPECT_EQ(
+      (FileMap{{"OLD.SC", "old\r\n" + old_report}, {"TETRIS.SC", kReport}}),
+      DirectoryFiles(fbb));
+}
+
+// A write refused at the file-size limit is a disk without room: 101, and
+// the report it tore is cut off again. SIGXFSZ is ignored for the run, as
+// a shell does with `trap '' XFSZ`, since it would end wine itself.
+TEST(ProgramLimits, FileSizeLimitStopsWith101) {
+  TempDir root;
+  std::string big = "GO_HIGHSCORE : BIG.SC\r\n";
+  for (int line = 0; line < 100; ++line) big += std::string(200, 'x') + "\r\n";
+  big += "STOP_HIGHSCORE\r\n";
+  WriteBytes(root / "report.txt", kReport + big);
+  ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + root.path()},
+                              {"sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh",
+                               "prlimit", "--fsize=8192"});
+  EXPECT_EQ(101, run.exit_status);
+  EXPECT_TRUE(run.standard_output.starts_with("Runtime error 101 at "))
+      << run.standard_output;
+  EXPECT_EQ(kReport, ReadBytes(root / "TETRIS.SC"));
+  EXPECT_EQ("", ReadBytes(root / "BIG.SC"));
+}
+
+// The Linux program ignores SIGXFSZ itself: the limit stops the run with
+// 101 rather than killing it in the middle of a report.
+TEST(PosixLimits, FileSizeLimitNeverKillsTheRun) {
+  TempDir root;
+  WriteBytes(root / "BIG.SC", "old\r\n");
+  std::string big = "GO_HIGHSCORE : BIG.SC\r\n";
+  for (int line = 0; line < 100; ++line) big += std::string(200, 'x') + "\r\n";
+  WriteBytes(root / "report.txt", big);
+  ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + root.path()},
+                              {"prlimit", "--fsize=8192"});
+  EXPECT_EQ(101, run.exit_status);
+  EXPECT_TRUE(ReadBytes(root / "BIG.SC") == "old\r\n") << "not cut back";
+}
+
+}  // namespace
+}  // namespace tallymoor
