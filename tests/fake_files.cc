@@ -162,8 +162,8 @@ bool FakeFiles::IsDevice(OsHandle handle) {
   return open_.at(handle).entry->device;
 }
 
-bool FakeFiles::Exists(const std::string& path) {
-  return entries.count(path) != 0;
+OsFound FakeFiles::Exists(const std::string& path) {
+  return {entries.count(path) != 0, 0};
 }
 
 std::vector<std::string> FakeFiles::ListDirectory(const std::string& path) {

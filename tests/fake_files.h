@@ -95,7 +95,7 @@ class FakeFiles final : public OsFiles {
   int Lock(OsHandle handle) override;
   int Close(OsHandle handle) override;
   bool IsDevice(OsHandle handle) override;
-  bool Exists(const std::string& path) override;
+  OsFound Exists(const std::string& path) override;
   std::vector<std::string> ListDirectory(const std::string& path) override;
 
  private:

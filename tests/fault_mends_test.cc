@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run_program.h"
-#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
 
 namespace tallymoor {
 namespace {
@@ -80,6 +80,36 @@ TEST(PosixLimits, FileSizeLimitNeverKillsTheRun) {
                               {"prlimit", "--fsize=8192"});
   EXPECT_EQ(101, run.exit_status);
   EXPECT_TRUE(ReadBytes(root / "BIG.SC") == "old\r\n") << "not cut back";
+}
+
+// A path past PATH_MAX (4096 bytes) made of "./" steps: the system cannot
+// take it, so the run stops with 3 rather than take it for a missing file.
+std::string Overlong(const std::string& name) {
+  std::string path;
+  while (path.size() < 4226) path += "./";
+  return path + name;
+}
+
+TEST(PosixLimits, OverlongPathsStopWith3) {
+  struct Case {
+    const char* why;
+    std::string report;
+    std::string fbb;
+  } cases[] = {
+      {"the report file", Overlong("report.txt"), "fbb"},
+      {"FBB's directory, and so the score file", "report.txt", Overlong("fbb")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir root;
+    std::filesystem::create_directory(root / "fbb");
+    WriteBytes(root / "report.txt", kReport);
+    ProgramRun run = RunProgram({c.report}, {"FBB=" + c.fbb}, {}, root.path());
+    EXPECT_EQ(3, run.exit_status);
+    EXPECT_EQ(RuntimeErrorMessage(3, line_file_place::kFileExists),
+              run.standard_output);
+    EXPECT_EQ(FileMap{}, DirectoryFiles(root / "fbb"));
+  }
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ TEST(PosixFiles, CreateNeverEmptiesNorFollowsALink) {
   EXPECT_EQ(0, files.Close(opened.handle));
 
   ASSERT_EQ(0, symlink((tmp / "outside").c_str(), (tmp / "link").c_str()));
-  EXPECT_TRUE(files.Exists(tmp / "link"));  // dangling, yet an entry
+  EXPECT_TRUE(files.Exists(tmp / "link").found);  // dangling, yet an entry
   EXPECT_NE(0, files.Open(tmp / "link", OsOpenMode::kCreate).error);
-  EXPECT_FALSE(files.Exists(tmp / "outside"));
+  EXPECT_FALSE(files.Exists(tmp / "outside").found);
 }
 
 TEST(PosixFiles, ListsEveryEntryButTheDots) {

@@ -38,6 +38,14 @@ struct OsSize {
   int error = 0;
 };
 
+/// Whether a path names an entry. `error` is not 0 only when the system
+/// cannot take the path at all (3, too long to hold); every other failed
+/// search means no entry.
+struct OsFound {
+  bool found = false;
+  int error = 0;
+};
+
 /// The error of a wait for another process (a lock it holds, input it has
 /// not sent yet) that a user break ended. Never a DOS number.
 inline constexpr int kWaitBroken = -1;
@@ -72,9 +80,10 @@ class OsFiles {
   virtual int Close(OsHandle handle) = 0;
   /// True when the handle is anything but a regular disk file.
   virtual bool IsDevice(OsHandle handle) = 0;
-  /// True when the path names an entry of any kind, a dangling symbolic link
-  /// included. Never fails: a failed search is false.
-  virtual bool Exists(const std::string& path) = 0;
+  /// Found when the path names an entry of any kind, a dangling symbolic
+  /// link included. A failed search finds nothing, unless the path is one
+  /// the system cannot take at all.
+  virtual OsFound Exists(const std::string& path) = 0;
   /// The names in a directory (without "." and ".."), empty on failure.
   virtual std::vector<std::string> ListDirectory(const std::string& path) = 0;
 };

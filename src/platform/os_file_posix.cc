@@ -217,9 +217,12 @@ class PosixFiles final : public OsFiles {
     return fstat(Fd(handle), &st) != 0 || !S_ISREG(st.st_mode);
   }
 
-  bool Exists(const std::string& path) override {
+  OsFound Exists(const std::string& path) override {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    if (lstat(path.c_str(), &st) == 0) return {true, 0};
+    // Too long a path says nothing of whether the entry is there.
+    if (errno == ENAMETOOLONG) return {false, 3};
+    return {false, 0};
   }
 
   std::vector<std::string> ListDirectory(const std::string& path) override {

@@ -224,12 +224,16 @@ class Win32Files final : public OsFiles {
     return GetFileType(Win(handle)) != FILE_TYPE_DISK;
   }
 
-  bool Exists(const std::string& path) override {
+  OsFound Exists(const std::string& path) override {
     // The attributes of a name, not a search: ? and * are no wildcards
     // (such a name fails), and a directory counts as an entry.
     std::wstring wide_path = WidePath(path);
-    return !wide_path.empty() &&
-           GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (wide_path.empty()) return {false, 3};
+    if (GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return {true, 0};
+    }
+    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) return {false, 3};
+    return {false, 0};
   }
 
   std::vector<std::string> ListDirectory(const std::string& path) override {

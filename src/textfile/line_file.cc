@@ -137,7 +137,11 @@ std::string BoundPath(std::string_view path) {
 }
 
 bool FileExists(OsFiles& files, std::string_view path) {
-  return files.Exists(BoundPath(path));
+  OsFound found = files.Exists(BoundPath(path));
+  // A path the system cannot take tells nothing of the entry; taken as
+  // missing, a report would silently go unfiled.
+  if (found.error != 0) IoStop(found.error, place::kFileExists);
+  return found.found;
 }
 
 void OpenForReading(LineFile& file, std::string_view path) {

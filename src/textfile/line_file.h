@@ -55,7 +55,8 @@ std::string BoundPath(std::string_view path);
 
 /// True when the path, cut at its first NUL byte, names an entry of any
 /// kind: a file, a directory, a device, a symbolic link even when it
-/// dangles. "?" and "*" are ordinary characters. Never stops the run.
+/// dangles. "?" and "*" are ordinary characters. Stops with 3 only when
+/// the system cannot take the path at all (too long to hold).
 bool FileExists(OsFiles& files, std::string_view path);
 
 /// Opens an existing file read-only. Stops with the system's error number.

@@ -131,10 +131,10 @@ TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
   OsFiles& files = SystemFiles();
   ASSERT_TRUE(CreateDirectoryA(Path("SUB").c_str(), nullptr));
   files.Close(OpenOrFail(Path("B.SC"), OsOpenMode::kCreate));
-  EXPECT_TRUE(files.Exists(Path("SUB")));
-  EXPECT_TRUE(files.Exists(Path("b.sc")));   // case-blind
-  EXPECT_FALSE(files.Exists(Path("*.SC")));  // no wildcards
-  EXPECT_FALSE(files.Exists(Path("C.SC")));
+  EXPECT_TRUE(files.Exists(Path("SUB")).found);
+  EXPECT_TRUE(files.Exists(Path("b.sc")).found);   // case-blind
+  EXPECT_FALSE(files.Exists(Path("*.SC")).found);  // no wildcards
+  EXPECT_FALSE(files.Exists(Path("C.SC")).found);
   std::vector<std::string> names = files.ListDirectory(dir_);
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"B.SC", "SUB"}), names);
