@@ -85,11 +85,9 @@ Scenario TrailingCtrlZ() {
                                  "STOP_HIGHSCORE"})}}};
 }
 
-// Failures while looking for and cutting a trailing Ctrl-Z are ignored: the
-// text then simply goes on after the file's last byte.
-bool Ignored(FileOp op) {
-  return op == FileOp::kReadAt || op == FileOp::kTruncate;
-}
+// A failed read while looking for a trailing Ctrl-Z is ignored: the text
+// then simply goes on after the file's last byte. A failed cut stops.
+bool Ignored(FileOp op) { return op == FileOp::kReadAt; }
 
 // What a run left: its status and output, FBB's directory and the report
 // file, and what the fault struck.

@@ -1,12 +1,17 @@
 // fault_mends_test.cc: the program at the edges where a run once lost,
 // hid or doubled data: paths longer than the system's plain limits, a disk
-// file at its size limit.
+// file at its size limit, file operations that fail where they seldom do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "filing/fbb_dir.h"
+#include "filing/file_reports.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
 
@@ -110,6 +115,86 @@ TEST(PosixLimits, OverlongPathsStopWith3) {
               run.standard_output);
     EXPECT_EQ(FileMap{}, DirectoryFiles(root / "fbb"));
   }
+}
+
+// The system's own files with a failure put in where the system would
+// hardly give one on demand.
+class FailingFiles final : public OsFiles {
+ public:
+  int truncate_error = 0;  ///< every Truncate fails with it
+
+  OsOpened Open(const std::string& path, OsOpenMode mode) override {
+    return system_.Open(path, mode);
+  }
+  OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    return system_.Read(handle, into, count);
+  }
+  OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
+                 std::size_t count) override {
+    return system_.ReadAt(handle, offset, into, count);
+  }
+  OsMoved Write(OsHandle handle, const char* from, std::size_t count) override {
+    return system_.Write(handle, from, count);
+  }
+  OsSize Size(OsHandle handle) override { return system_.Size(handle); }
+  int Seek(OsHandle handle, std::uint64_t offset) override {
+    return system_.Seek(handle, offset);
+  }
+  int Truncate(OsHandle handle, std::uint64_t length) override {
+    if (truncate_error != 0) return truncate_error;
+    return system_.Truncate(handle, length);
+  }
+  int Lock(OsHandle handle) override { return system_.Lock(handle); }
+  int Close(OsHandle handle) override { return system_.Close(handle); }
+  bool IsDevice(OsHandle handle) override { return system_.IsDevice(handle); }
+  OsFound Exists(const std::string& path) override {
+    return system_.Exists(path);
+  }
+  std::vector<std::string> ListDirectory(const std::string& path) override {
+    return system_.ListDirectory(path);
+  }
+
+ private:
+  OsFiles& system_ = SystemFiles();
+};
+
+struct Stopped {
+  int status = -1;
+  std::string standard_output;
+};
+
+// Files the report into `fbb` through `files` in a child process, which a
+// stop ends, and tells how it ended.
+Stopped FileInChild(OsFiles& files, const std::string& report,
+                    const std::string& fbb) {
+  TempDir out;
+  pid_t child = fork();
+  if (child == 0) {
+    int to = open((out / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(to, 1);
+    StoreFbbDir(fbb);
+    FileReports(files, report);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          ReadBytes(out / "stdout")};
+}
+
+// Left standing, the Ctrl-Z would hide the report from every reader that
+// stops at the end of the text, and the run would say it filed.
+TEST(FaultMends, FailedCutAtTheCtrlZStopsAndKeepsTheFile) {
+  TempDir root;
+  WriteBytes(root / "TETRIS.SC", "OLD\r\n\x1a");
+  WriteBytes(root / "report.txt", kReport);
+  FailingFiles files;
+  files.truncate_error = 160;
+  Stopped stopped = FileInChild(files, root / "report.txt", root.path());
+  EXPECT_EQ(160, stopped.status);
+  EXPECT_EQ(RuntimeErrorMessage(160, line_file_place::kCutAtTextEnd),
+            stopped.standard_output);
+  EXPECT_EQ("OLD\r\n\x1a", ReadBytes(root / "TETRIS.SC"));
 }
 
 }  // namespace

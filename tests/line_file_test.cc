@@ -223,9 +223,6 @@ TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
       {"failed read: no Ctrl-Z found", FileOp::kReadAt,
        "AB\x1a"
        "N\r\n"},
-      {"failed cut: text follows the last byte", FileOp::kTruncate,
-       "AB\x1a"
-       "N\r\n"},
   };
   for (const IgnoredFailure& c : cases) {
     SCOPED_TRACE(c.why);

@@ -73,15 +73,18 @@ void PositionAtTextEnd(LineFile& file) {
     char tail[kTailWindow];
     OsMoved got = file.files.ReadAt(
         file.handle, start, tail, static_cast<std::size_t>(size.size - start));
-    // A failed read counts as finding no Ctrl-Z; a failed cut leaves the
-    // file whole and the new text follows its last byte.
+    // A failed read counts as finding no Ctrl-Z, which loses nothing. A
+    // failed cut stops the run: the text written after the Ctrl-Z would be
+    // hidden from every reader that stops at the end of the text.
     if (got.error == 0) {
       const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
       if (ctrl_z != nullptr) {
         std::uint64_t cut =
             start +
             static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
-        if (file.files.Truncate(file.handle, cut) == 0) text_end = cut;
+        int error = file.files.Truncate(file.handle, cut);
+        if (error != 0) IoStop(error, place::kCutAtTextEnd);
+        text_end = cut;
       }
     }
     int error = file.files.Seek(file.handle, text_end);

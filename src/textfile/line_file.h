@@ -68,7 +68,7 @@ void CreateFile(LineFile& file, std::string_view path);
 
 /// Opens an existing file for writing after its text: a Ctrl-Z in its last
 /// 128 bytes is cut off together with all that follows it. Stops with the
-/// system's error number.
+/// system's error number, also when that cut fails.
 void OpenForAppend(LineFile& file, std::string_view path);
 
 /// OpenForAppend for a path that may name nothing: false, with the file
