@@ -166,8 +166,9 @@ OsFound FakeFiles::Exists(const std::string& path) {
   return {entries.count(path) != 0, 0};
 }
 
-std::vector<std::string> FakeFiles::ListDirectory(const std::string& path) {
-  std::vector<std::string> names;
+OsListing FakeFiles::ListDirectory(const std::string& path) {
+  OsListing listing;
+  std::vector<std::string>& names = listing.names;
   std::string prefix = path + DirectorySeparator();
   for (const auto& [name, entry] : entries) {
     if (name.starts_with(prefix) &&
@@ -175,7 +176,7 @@ std::vector<std::string> FakeFiles::ListDirectory(const std::string& path) {
       names.push_back(name.substr(prefix.size()));
     }
   }
-  return names;
+  return listing;
 }
 
 }  // namespace tallymoor

@@ -96,7 +96,7 @@ class FakeFiles final : public OsFiles {
   int Close(OsHandle handle) override;
   bool IsDevice(OsHandle handle) override;
   OsFound Exists(const std::string& path) override;
-  std::vector<std::string> ListDirectory(const std::string& path) override;
+  OsListing ListDirectory(const std::string& path) override;
 
  private:
   struct OpenFile {

@@ -3,6 +3,7 @@
 // file at its size limit, file operations that fail where they seldom do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "filing/fbb_dir.h"
 #include "filing/file_reports.h"
+#include "filing/filing_places.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
 
@@ -150,7 +152,7 @@ class FailingFiles final : public OsFiles {
   OsFound Exists(const std::string& path) override {
     return system_.Exists(path);
   }
-  std::vector<std::string> ListDirectory(const std::string& path) override {
+  OsListing ListDirectory(const std::string& path) override {
     return system_.ListDirectory(path);
   }
 
@@ -195,6 +197,31 @@ TEST(FaultMends, FailedCutAtTheCtrlZStopsAndKeepsTheFile) {
   EXPECT_EQ(RuntimeErrorMessage(160, line_file_place::kCutAtTextEnd),
             stopped.standard_output);
   EXPECT_EQ("OLD\r\n\x1a", ReadBytes(root / "TETRIS.SC"));
+}
+
+// FBB's directory cannot be listed (mode 0333: names can be looked up and
+// made, not read), so it is unknown whether a name in other case is there:
+// the run stops rather than make a second file beside it.
+TEST(PosixLimits, FailedListingStopsBeforeAnyCreation) {
+  TempDir root;
+  std::string fbb = root / "fbb";
+  std::filesystem::create_directory(fbb);
+  WriteBytes(fbb + "/tetris.sc", "old\r\n");
+  WriteBytes(root / "report.txt", kReport);
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    // Root reads every directory; an unprivileged user does not.
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+              "--"};
+    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
+  }
+  ASSERT_EQ(0, chmod(fbb.c_str(), 0333));
+  ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + fbb}, prefix);
+  ASSERT_EQ(0, chmod(fbb.c_str(), 0755));
+  EXPECT_EQ(5, run.exit_status);
+  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kListDirectory),
+            run.standard_output);
+  EXPECT_EQ((FileMap{{"tetris.sc", "old\r\n"}}), DirectoryFiles(fbb));
 }
 
 }  // namespace

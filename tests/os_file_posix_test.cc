@@ -78,10 +78,16 @@ TEST(PosixFiles, ListsEveryEntryButTheDots) {
   TempDir tmp;
   WriteBytes(tmp / "a", "");
   mkdir((tmp / "d").c_str(), 0777);
-  std::vector<std::string> names = SystemFiles().ListDirectory(tmp.path());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"a", "d"}), names);
-  EXPECT_TRUE(SystemFiles().ListDirectory(tmp / "none").empty());
+  OsListing listing = SystemFiles().ListDirectory(tmp.path());
+  std::sort(listing.names.begin(), listing.names.end());
+  EXPECT_EQ((std::vector<std::string>{"a", "d"}), listing.names);
+  EXPECT_EQ(0, listing.error);
+  // A directory that is not there holds nothing; one that cannot be listed
+  // is a failure, not an empty one.
+  listing = SystemFiles().ListDirectory(tmp / "none");
+  EXPECT_TRUE(listing.names.empty());
+  EXPECT_EQ(0, listing.error);
+  EXPECT_EQ(3, SystemFiles().ListDirectory(tmp / "a").error);
 }
 
 }  // namespace

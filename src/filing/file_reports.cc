@@ -24,8 +24,11 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   std::string path = dir_with_separator + file_name;
   if (OpenForAppendIfExists(score_file, path)) return;
   if (!file_name.empty()) {
-    if (auto variant =
-            CaseVariant(file_name, score_file.files.ListDirectory(FbbDir()))) {
+    OsListing listing = score_file.files.ListDirectory(FbbDir());
+    // Unlisted, the directory may hold the name in other case, and a file
+    // created now would stand beside it.
+    if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
+    if (auto variant = CaseVariant(file_name, listing.names)) {
       OpenForAppend(score_file, dir_with_separator + *variant);
       return;
     }

@@ -14,7 +14,8 @@ namespace tallymoor {
   X(kScoreFileIsDevice, 0x0020, "refuse a device opened as score file",      \
     "a score file")                                                          \
   X(kScoreNameIsDevice, 0x0030, "refuse a name that stands for a device",    \
-    "a score file")
+    "a score file")                                                          \
+  X(kListDirectory, 0x0040, "list the directory", "FBB's directory")
 
 TALLYMOOR_DEFINE_IO_PLACES(filing_place, 0x0002, TALLYMOOR_FILING_PLACES)
 

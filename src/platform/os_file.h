@@ -46,6 +46,12 @@ struct OsFound {
   int error = 0;
 };
 
+/// The names in a directory; `error` is the DOS number of a failed listing.
+struct OsListing {
+  std::vector<std::string> names;
+  int error = 0;
+};
+
 /// The error of a wait for another process (a lock it holds, input it has
 /// not sent yet) that a user break ended. Never a DOS number.
 inline constexpr int kWaitBroken = -1;
@@ -84,8 +90,8 @@ class OsFiles {
   /// link included. A failed search finds nothing, unless the path is one
   /// the system cannot take at all.
   virtual OsFound Exists(const std::string& path) = 0;
-  /// The names in a directory (without "." and ".."), empty on failure.
-  virtual std::vector<std::string> ListDirectory(const std::string& path) = 0;
+  /// The names in a directory, without "." and "..".
+  virtual OsListing ListDirectory(const std::string& path) = 0;
 };
 
 /// The operating system's own implementation.

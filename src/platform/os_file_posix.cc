@@ -225,16 +225,27 @@ class PosixFiles final : public OsFiles {
     return {false, 0};
   }
 
-  std::vector<std::string> ListDirectory(const std::string& path) override {
-    std::vector<std::string> names;
+  OsListing ListDirectory(const std::string& path) override {
+    OsListing listing;
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+    if (dir == nullptr) {
+      // A directory that is not there holds no name in any case.
+      if (errno != ENOENT) {
+        listing.error = DosErrorNumber(errno, OsActivity::kReading);
+      }
+      return listing;
     }
+    for (;;) {
+      // readdir tells its end from a failure only by errno.
+      errno = 0;
+      const dirent* entry = readdir(dir);
+      if (entry == nullptr) break;
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") listing.names.emplace_back(name);
+    }
+    if (errno != 0) listing.error = DosErrorNumber(errno, OsActivity::kReading);
     closedir(dir);
-    return names;
+    return listing;
   }
 
  private:

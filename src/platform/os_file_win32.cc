@@ -236,21 +236,38 @@ class Win32Files final : public OsFiles {
     return {false, 0};
   }
 
-  std::vector<std::string> ListDirectory(const std::string& path) override {
-    std::vector<std::string> names;
+  OsListing ListDirectory(const std::string& path) override {
+    OsListing listing;
     std::wstring pattern = WidePath(path);
-    if (pattern.empty()) return names;
+    if (pattern.empty()) {
+      listing.error = 3;
+      return listing;
+    }
     pattern += pattern.ends_with(L'\\') ? L"*" : L"\\*";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE) {
+      // No match at all is an empty directory (a drive's root has no "."),
+      // and a directory that is not there holds no name in any case.
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        listing.error =
+            DosErrorNumber(static_cast<int>(error), OsActivity::kReading);
+      }
+      return listing;
+    }
     do {
       std::wstring_view name = found.cFileName;
       if (name == L"." || name == L"..") continue;
-      if (auto ansi = AnsiName(found.cFileName)) names.push_back(*ansi);
+      if (auto ansi = AnsiName(found.cFileName)) listing.names.push_back(*ansi);
     } while (FindNextFileW(search, &found));
+    DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) {
+      listing.error =
+          DosErrorNumber(static_cast<int>(error), OsActivity::kReading);
+    }
     FindClose(search);
-    return names;
+    return listing;
   }
 
  private:

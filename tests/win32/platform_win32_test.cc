@@ -76,7 +76,7 @@ class Win32Files : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
   }
   void TearDown() override {
-    for (const std::string& name : SystemFiles().ListDirectory(dir_)) {
+    for (const std::string& name : SystemFiles().ListDirectory(dir_).names) {
       DeleteFileA((dir_ + "\\" + name).c_str());
     }
     RemoveDirectoryA(dir_.c_str());
@@ -135,14 +135,16 @@ TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
   EXPECT_TRUE(files.Exists(Path("b.sc")).found);   // case-blind
   EXPECT_FALSE(files.Exists(Path("*.SC")).found);  // no wildcards
   EXPECT_FALSE(files.Exists(Path("C.SC")).found);
-  std::vector<std::string> names = files.ListDirectory(dir_);
+  std::vector<std::string> names = files.ListDirectory(dir_).names;
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"B.SC", "SUB"}), names);
   EXPECT_EQ(names, [&] {
-    std::vector<std::string> again = files.ListDirectory(dir_ + "\\");
+    std::vector<std::string> again = files.ListDirectory(dir_ + "\\").names;
     std::sort(again.begin(), again.end());
     return again;
   }());
+  EXPECT_EQ(0, files.ListDirectory(Path("NONE")).error);
+  EXPECT_NE(0, files.ListDirectory(Path("B.SC")).error);
   RemoveDirectoryA(Path("SUB").c_str());
 }
 
