@@ -97,6 +97,9 @@ class FakeFiles final : public OsFiles {
   bool IsDevice(OsHandle handle) override;
   OsFound Exists(const std::string& path) override;
   OsListing ListDirectory(const std::string& path) override;
+  /// No other run shares the memory, so the lock is always free.
+  OsOpened LockDirectory(const std::string&) override { return {0, 0}; }
+  void UnlockDirectory(OsHandle) override {}
 
  private:
   struct OpenFile {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "filing/fbb_dir.h"
 #include "filing/file_reports.h"
@@ -124,6 +126,7 @@ TEST(PosixLimits, OverlongPathsStopWith3) {
 class FailingFiles final : public OsFiles {
  public:
   int truncate_error = 0;  ///< every Truncate fails with it
+  int list_error = 0;      ///< every ListDirectory fails with it
 
   OsOpened Open(const std::string& path, OsOpenMode mode) override {
     return system_.Open(path, mode);
@@ -153,7 +156,15 @@ class FailingFiles final : public OsFiles {
     return system_.Exists(path);
   }
   OsListing ListDirectory(const std::string& path) override {
+    if (list_error != 0) return {{}, list_error};
     return system_.ListDirectory(path);
+  }
+
+  OsOpened LockDirectory(const std::string& path) override {
+    return system_.LockDirectory(path);
+  }
+  void UnlockDirectory(OsHandle lock) override {
+    system_.UnlockDirectory(lock);
   }
 
  private:
@@ -199,10 +210,11 @@ TEST(FaultMends, FailedCutAtTheCtrlZStopsAndKeepsTheFile) {
   EXPECT_EQ("OLD\r\n\x1a", ReadBytes(root / "TETRIS.SC"));
 }
 
-// FBB's directory cannot be listed (mode 0333: names can be looked up and
-// made, not read), so it is unknown whether a name in other case is there:
-// the run stops rather than make a second file beside it.
-TEST(PosixLimits, FailedListingStopsBeforeAnyCreation) {
+// FBB's directory cannot be read (mode 0333: names can be looked up and
+// made, not listed), so it is unknown whether a name in other case is
+// there: the run stops rather than make a second file beside it. The lock
+// taken for the listing is the first to need the directory read.
+TEST(PosixLimits, UnreadableDirectoryStopsBeforeAnyCreation) {
   TempDir root;
   std::string fbb = root / "fbb";
   std::filesystem::create_directory(fbb);
@@ -219,9 +231,71 @@ TEST(PosixLimits, FailedListingStopsBeforeAnyCreation) {
   ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + fbb}, prefix);
   ASSERT_EQ(0, chmod(fbb.c_str(), 0755));
   EXPECT_EQ(5, run.exit_status);
-  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kListDirectory),
+  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kLockDirectory),
             run.standard_output);
   EXPECT_EQ((FileMap{{"tetris.sc", "old\r\n"}}), DirectoryFiles(fbb));
+}
+
+// The listing itself failing (EMFILE, EIO) stops the run just so.
+TEST(FaultMends, FailedListingStopsBeforeAnyCreation) {
+  TempDir root;
+  WriteBytes(root / "tetris.sc", "old\r\n");
+  WriteBytes(root / "report.txt", kReport);
+  FailingFiles files;
+  files.list_error = 4;
+  Stopped stopped = FileInChild(files, root / "report.txt", root.path());
+  EXPECT_EQ(4, stopped.status);
+  EXPECT_EQ(RuntimeErrorMessage(4, filing_place::kListDirectory),
+            stopped.standard_output);
+  EXPECT_EQ((FileMap{{"report.txt", kReport}, {"tetris.sc", "old\r\n"}}),
+            DirectoryFiles(root.path()));
+}
+
+// Two runs creating one new score file at the same instant, one spelling
+// it new.sc and the other NEW.SC: each must find the other's file or make
+// the only one. FIFOs hold both runs back until their GO lines are sent
+// together, so that the two creations meet.
+TEST(PosixRaces, CaseVariantsCreatedAtOnceMakeOneFile) {
+  constexpr int kPairs = 300;
+  const std::string spellings[2] = {"new.sc", "NEW.SC"};
+  int split = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    TempDir root;
+    std::string fbb = root / "fbb";
+    std::filesystem::create_directory(fbb);
+    std::string reports[2];
+    std::string fifos[2];
+    ProgramRun runs[2];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+      reports[i] = "GO_HIGHSCORE : " + spellings[i] + "\r\nrun " +
+                   std::to_string(i) + "\r\nSTOP_HIGHSCORE\r\n";
+      fifos[i] = root / ("report" + std::to_string(i));
+      ASSERT_EQ(0, mkfifo(fifos[i].c_str(), 0600));
+      threads.emplace_back(
+          [&, i] { runs[i] = RunProgram({fifos[i]}, {"FBB=" + fbb}); });
+    }
+    int writers[2];
+    for (int i = 0; i < 2; ++i) writers[i] = open(fifos[i].c_str(), O_WRONLY);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(static_cast<ssize_t>(reports[i].size()),
+                write(writers[i], reports[i].data(), reports[i].size()));
+    }
+    for (int fd : writers) close(fd);
+    for (std::thread& thread : threads) thread.join();
+
+    FileMap files = DirectoryFiles(fbb);
+    for (const ProgramRun& run : runs) EXPECT_EQ(0, run.exit_status);
+    if (files.size() != 1) {
+      ++split;
+      continue;
+    }
+    const std::string& both = files.begin()->second;
+    EXPECT_TRUE(both == reports[0] + reports[1] ||
+                both == reports[1] + reports[0])
+        << both;
+  }
+  EXPECT_EQ(0, split) << "pairs of " << kPairs << " that made two files";
 }
 
 }  // namespace

@@ -18,22 +18,31 @@ constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
 // Opens the score file a file-system name stands for. As on DOS, a name in
 // other case than an entry already in the directory names that entry; the
-// directory is only listed when the name as given finds nothing.
+// directory is only locked and listed when the name as given finds nothing.
 void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   std::string dir_with_separator = FbbDir() + DirectorySeparator();
   std::string path = dir_with_separator + file_name;
   if (OpenForAppendIfExists(score_file, path)) return;
-  if (!file_name.empty()) {
-    OsListing listing = score_file.files.ListDirectory(FbbDir());
-    // Unlisted, the directory may hold the name in other case, and a file
-    // created now would stand beside it.
-    if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
-    if (auto variant = CaseVariant(file_name, listing.names)) {
-      OpenForAppend(score_file, dir_with_separator + *variant);
-      return;
-    }
+  if (file_name.empty()) {
+    CreateFile(score_file, path);
+    return;
   }
-  CreateFile(score_file, path);
+  // Another run may be creating the name in other case at this instant:
+  // with the listing and the creation under one lock, the later of the two
+  // finds the earlier's file in the listing.
+  OsFiles& files = score_file.files;
+  OsOpened lock = files.LockDirectory(FbbDir());
+  if (lock.error != 0) IoStop(lock.error, filing_place::kLockDirectory);
+  OsListing listing = files.ListDirectory(FbbDir());
+  // Unlisted, the directory may hold the name in other case, and a file
+  // created now would stand beside it.
+  if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
+  if (auto variant = CaseVariant(file_name, listing.names)) {
+    OpenForAppend(score_file, dir_with_separator + *variant);
+  } else {
+    CreateFile(score_file, path);
+  }
+  files.UnlockDirectory(lock.handle);
 }
 
 void OpenScoreFile(LineFile& score_file, const Text255& name) {

@@ -15,7 +15,9 @@ namespace tallymoor {
     "a score file")                                                          \
   X(kScoreNameIsDevice, 0x0030, "refuse a name that stands for a device",    \
     "a score file")                                                          \
-  X(kListDirectory, 0x0040, "list the directory", "FBB's directory")
+  X(kListDirectory, 0x0040, "list the directory", "FBB's directory")         \
+  X(kLockDirectory, 0x0050, "lock the directory against other runs",         \
+    "FBB's directory")
 
 TALLYMOOR_DEFINE_IO_PLACES(filing_place, 0x0002, TALLYMOOR_FILING_PLACES)
 

@@ -92,6 +92,12 @@ class OsFiles {
   virtual OsFound Exists(const std::string& path) = 0;
   /// The names in a directory, without "." and "..".
   virtual OsListing ListDirectory(const std::string& path) = 0;
+  /// Waits for the program's own exclusive lock on a directory, which other
+  /// runs take and nothing else: no file in it is locked. Held until
+  /// `UnlockDirectory` or the end of the process; a directory that is not
+  /// there may need none. A user break ends the wait with `kWaitBroken`.
+  virtual OsOpened LockDirectory(const std::string& path) = 0;
+  virtual void UnlockDirectory(OsHandle lock) = 0;
 };
 
 /// The operating system's own implementation.

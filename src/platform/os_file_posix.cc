@@ -248,6 +248,27 @@ class PosixFiles final : public OsFiles {
     return listing;
   }
 
+  OsOpened LockDirectory(const std::string& path) override {
+    int fd = Retried(
+        [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) {
+      // A directory that is not there has nothing to guard; creating in it
+      // fails on its own.
+      if (errno == ENOENT) return {-1, 0};
+      return {-1, DosErrorNumber(errno, OsActivity::kOther)};
+    }
+    int error = Lock(fd);
+    if (error != 0) {
+      close(fd);
+      return {-1, error};
+    }
+    return {fd, 0};
+  }
+
+  void UnlockDirectory(OsHandle lock) override {
+    if (lock >= 0) close(Fd(lock));
+  }
+
  private:
   static int Fd(OsHandle handle) { return static_cast<int>(handle); }
 };

@@ -6,6 +6,7 @@
 #undef WriteConsole
 
 #include <algorithm>
+#include <cwchar>
 #include <limits>
 #include <optional>
 #include <string>
@@ -268,6 +269,45 @@ class Win32Files final : public OsFiles {
     }
     FindClose(search);
     return listing;
+  }
+
+  OsOpened LockDirectory(const std::string& path) override {
+    // A directory handle takes no byte-range lock, so the lock is a mutex
+    // named after the directory's full path, the same for every spelling
+    // of it in this session.
+    std::wstring full = WidePath(path);
+    if (full.empty()) return {-1, 3};
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (wchar_t c : full) {
+      hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211u;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\tallymoor-dir-%016llx",
+             static_cast<unsigned long long>(hash));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) return {-1, LastError(OsActivity::kOther)};
+    for (;;) {
+      // A run that ended while holding it leaves it abandoned, and free.
+      DWORD waited = WaitForSingleObject(mutex, kWaitStepMs);
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        return {Os(mutex), 0};
+      }
+      if (waited != WAIT_TIMEOUT) {
+        int error = LastError(OsActivity::kOther);
+        CloseHandle(mutex);
+        return {-1, error};
+      }
+      if (UserBreakSeen()) {
+        CloseHandle(mutex);
+        return {-1, kWaitBroken};
+      }
+    }
+  }
+
+  void UnlockDirectory(OsHandle lock) override {
+    ReleaseMutex(Win(lock));
+    CloseHandle(Win(lock));
   }
 
  private:
