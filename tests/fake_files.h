@@ -95,6 +95,9 @@ class FakeFiles final : public OsFiles {
   int Lock(OsHandle handle) override;
   int Close(OsHandle handle) override;
   bool IsDevice(OsHandle handle) override;
+  bool SameFile(OsHandle a, OsHandle b) override {
+    return open_.at(a).entry == open_.at(b).entry;
+  }
   OsFound Exists(const std::string& path) override;
   OsListing ListDirectory(const std::string& path) override;
   /// No other run shares the memory, so the lock is always free.

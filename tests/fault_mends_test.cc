@@ -152,6 +152,9 @@ class FailingFiles final : public OsFiles {
   int Lock(OsHandle handle) override { return system_.Lock(handle); }
   int Close(OsHandle handle) override { return system_.Close(handle); }
   bool IsDevice(OsHandle handle) override { return system_.IsDevice(handle); }
+  bool SameFile(OsHandle a, OsHandle b) override {
+    return system_.SameFile(a, b);
+  }
   OsFound Exists(const std::string& path) override {
     return system_.Exists(path);
   }
@@ -296,6 +299,26 @@ TEST(PosixRaces, CaseVariantsCreatedAtOnceMakeOneFile) {
         << both;
   }
   EXPECT_EQ(0, split) << "pairs of " << kPairs << " that made two files";
+}
+
+// A report whose GO line names its own report file, which ends in a Ctrl-Z
+// and more bytes: the cut at the Ctrl-Z shrinks the file and the copy is
+// written from there on, where the reader has not read yet. The reader
+// must stop where the copy began, so the text is filed once.
+TEST(ProgramSelfNaming, ReportFiledIntoItselfOnceAfterTheCut) {
+  std::string text = "GO_HIGHSCORE : R\r\n";
+  for (int i = 0; i < 10; ++i) text += "line000" + std::to_string(i) + "\r\n";
+  text += "STOP_HIGHSCORE\r\n";
+  ASSERT_EQ(134u, text.size());
+  for (std::size_t after : {0, 17, 100}) {
+    SCOPED_TRACE(after);
+    TempDir root;
+    WriteBytes(root / "R", text + "\x1a" + std::string(after, 'J'));
+    ProgramRun run = RunProgram({root / "R"}, {"FBB=" + root.path()});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("", run.standard_output);
+    EXPECT_EQ(text + text, ReadBytes(root / "R"));
+  }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ class OsFiles {
   virtual int Close(OsHandle handle) = 0;
   /// True when the handle is anything but a regular disk file.
   virtual bool IsDevice(OsHandle handle) = 0;
+  /// True when both handles are open on one file, by whatever names.
+  virtual bool SameFile(OsHandle a, OsHandle b) = 0;
   /// Found when the path names an entry of any kind, a dangling symbolic
   /// link included. A failed search finds nothing, unless the path is one
   /// the system cannot take at all.

@@ -217,6 +217,12 @@ class PosixFiles final : public OsFiles {
     return fstat(Fd(handle), &st) != 0 || !S_ISREG(st.st_mode);
   }
 
+  bool SameFile(OsHandle a, OsHandle b) override {
+    struct stat first, second;
+    return fstat(Fd(a), &first) == 0 && fstat(Fd(b), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
   OsFound Exists(const std::string& path) override {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return {true, 0};

@@ -225,6 +225,15 @@ class Win32Files final : public OsFiles {
     return GetFileType(Win(handle)) != FILE_TYPE_DISK;
   }
 
+  bool SameFile(OsHandle a, OsHandle b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return GetFileInformationByHandle(Win(a), &first) &&
+           GetFileInformationByHandle(Win(b), &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
   OsFound Exists(const std::string& path) override {
     // The attributes of a name, not a search: ? and * are no wildcards
     // (such a name fails), and a directory counts as an entry.

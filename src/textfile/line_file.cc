@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "textfile/line_file_places.h"
 
@@ -14,6 +15,30 @@ namespace {
 constexpr std::uint64_t kTailWindow = 128;
 
 namespace place = line_file_place;
+
+// The disk files open for reading, so that a cut of one of them by a file
+// writing to it can end its reading where the cut is.
+std::vector<LineFile*>& ReadingFiles() {
+  static std::vector<LineFile*> files;
+  return files;
+}
+
+void StopReadingFrom(LineFile& file) {
+  if (file.mode == LineFileMode::kReading) std::erase(ReadingFiles(), &file);
+}
+
+// A file open for writing was cut at `cut`, and text will follow from
+// there: a reader of the same file (a report naming its own report file)
+// has to end there, or it would read the text this run writes.
+void EndReadingAt(const LineFile& writer, std::uint64_t cut) {
+  for (LineFile* reader : ReadingFiles()) {
+    if (&reader->files != &writer.files || cut >= reader->read_end) continue;
+    if (!writer.files.SameFile(reader->handle, writer.handle)) continue;
+    std::uint64_t read = reader->read_end - reader->unread;
+    reader->unread = cut > read ? cut - read : 0;
+    reader->read_end = cut;
+  }
+}
 
 void CloseIfOpen(LineFile& file) {
   if (IsOpen(file)) CloseFile(file);
@@ -85,6 +110,7 @@ void PositionAtTextEnd(LineFile& file) {
         int error = file.files.Truncate(file.handle, cut);
         if (error != 0) IoStop(error, place::kCutAtTextEnd);
         text_end = cut;
+        EndReadingAt(file, cut);
       }
     }
     int error = file.files.Seek(file.handle, text_end);
@@ -131,6 +157,7 @@ void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
 
 LineFile::~LineFile() {
   if (mode == LineFileMode::kClosed) return;
+  StopReadingFrom(*this);
   LeaveCutBack(kept);
   files.Close(handle);
 }
@@ -154,7 +181,8 @@ void OpenForReading(LineFile& file, std::string_view path) {
   if (!file.files.IsDevice(file.handle)) {
     OsSize size = file.files.Size(file.handle);
     if (size.error != 0) IoStop(size.error, place::kReadingLength);
-    file.unread = size.size;
+    file.unread = file.read_end = size.size;
+    ReadingFiles().push_back(&file);
   }
 }
 
@@ -223,6 +251,7 @@ void WriteLine(LineFile& file, const Text255& text) {
 
 void CloseFile(LineFile& file) {
   if (file.mode == LineFileMode::kClosed) IoStop(103, place::kCloseFileMode);
+  StopReadingFrom(file);
   if (file.mode == LineFileMode::kWriting) {
     Flush(file, place::kCloseFileWrite);
     LeaveCutBack(file.kept);

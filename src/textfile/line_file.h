@@ -48,6 +48,10 @@ struct LineFile {
   /// Text added to the file during the run is never read, so a report that
   /// names its own report file as score file is filed once, not forever.
   std::uint64_t unread = 0;
+  /// For a disk file open for reading: the offset its reading ends at. That
+  /// is its length at the open, or less where this run cut the same file
+  /// at a Ctrl-Z to write after it: the reader never reads that text.
+  std::uint64_t read_end = 0;
 };
 
 /// The path a file is bound to: `path` up to its first NUL byte.
