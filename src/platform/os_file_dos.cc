@@ -182,7 +182,11 @@ class DosFiles final : public OsFiles {
     return (r.dx & 0x80) != 0;
   }
 
-  bool Exists(const std::string& path) override {
+  // No handle tells DOS which file it is open on, so two handles are only
+  // the same file when they are one handle.
+  bool SameFile(OsHandle a, OsHandle b) override { return a == b; }
+
+  OsFound Exists(const std::string& path) override {
     // The search fills a disk transfer area; one of its own keeps DOS off
     // the command tail in the program segment prefix.
     static char transfer_area[43];
@@ -194,14 +198,17 @@ class DosFiles final : public OsFiles {
     r.ax = 0x4E00;
     r.cx = kEveryKindOfEntry;
     r.dx = Offset(path.c_str());
-    return Call(r) == 0;
+    return {Call(r) == 0, 0};
   }
 
   // DOS itself is case-blind, so no search for case variants is needed
   // (and a listing of a large folder would not fit in the segment).
-  std::vector<std::string> ListDirectory(const std::string&) override {
-    return {};
-  }
+  OsListing ListDirectory(const std::string&) override { return {}; }
+
+  // One program runs at a time, and DOS makes every name capitals: no two
+  // runs can create one name in two cases, and no lock is needed.
+  OsOpened LockDirectory(const std::string&) override { return {-1, 0}; }
+  void UnlockDirectory(OsHandle) override {}
 };
 
 }  // namespace
