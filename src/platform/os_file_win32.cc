@@ -76,6 +76,19 @@ std::wstring WidePath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+// A directory's path in the wide form, ending in a separator, so that
+// every spelling of the directory (C:\FBB, C:/FBB/ and so on) comes out
+// alike and a name can follow. The separator also keeps a directory named
+// by a blank whole, which GetFullPathNameW would refuse.
+std::wstring WideDirectoryPath(const std::string& path) {
+  bool ends_in_separator =
+      !path.empty() &&
+      (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+  std::wstring wide = WidePath(ends_in_separator ? path : path + "\\");
+  if (!wide.empty() && wide.back() != L'\\') wide += L'\\';
+  return wide;
+}
+
 // A name from a listing in the ANSI code page; nothing when that code page
 // cannot spell it, since no name of the program's could then name it.
 std::optional<std::string> AnsiName(const wchar_t* name) {
@@ -248,12 +261,12 @@ class Win32Files final : public OsFiles {
 
   OsListing ListDirectory(const std::string& path) override {
     OsListing listing;
-    std::wstring pattern = WidePath(path);
+    std::wstring pattern = WideDirectoryPath(path);
     if (pattern.empty()) {
       listing.error = 3;
       return listing;
     }
-    pattern += pattern.ends_with(L'\\') ? L"*" : L"\\*";
+    pattern += L"*";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
@@ -284,7 +297,7 @@ class Win32Files final : public OsFiles {
     // A directory handle takes no byte-range lock, so the lock is a mutex
     // named after the directory's full path, the same for every spelling
     // of it in this session.
-    std::wstring full = WidePath(path);
+    std::wstring full = WideDirectoryPath(path);
     if (full.empty()) return {-1, 3};
     CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
