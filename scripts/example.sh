@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds tallymoor and files the bundled example report file into a copy of
-# the bundled FBB directory, then shows what each score file holds now.
+# Builds tallymoor alone (no tests, so no GoogleTest: a C++ compiler, CMake
+# and make are all it needs) in build-example/ and files the bundled example
+# report file into a copy of the bundled FBB directory, then shows what each
+# score file holds now.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --preset default -B build-example -DTALLYMOOR_TESTS=OFF >/dev/null
+cmake --build build-example --target tallymoor \
+  -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,7 +16,7 @@ cp examples/report.txt "$work/report.txt"
 
 echo "Before: $(ls "$work/fbb" | tr '\n' ' ')"
 status=0
-FBB="$work/fbb" build/tallymoor "$work/report.txt" || status=$?
+FBB="$work/fbb" build-example/tallymoor "$work/report.txt" || status=$?
 echo "tallymoor ended with exit status $status"
 for file in "$work"/fbb/*; do
   if ! cmp -s "$file" "examples/fbb/$(basename "$file")" 2>/dev/null; then

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds tallymoor and runs every test: the release build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing (scripts/install-missing.sh), builds tallymoor
+# and runs every test: the developer build, where a warning is an error,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the fuzzers, and the Windows and ARM programs under wine and qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for preset in default asan; do
+scripts/install-missing.sh
+for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
@@ -13,3 +16,4 @@ done
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
 scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
 scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, differential
+scripts/test-arm.sh  # the arm64 and armhf programs under qemu: end-to-end cases

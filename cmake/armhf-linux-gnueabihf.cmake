@@ -1,0 +1,27 @@
+# armhf-linux-gnueabihf.cmake: cross-builds the static Linux program for
+# 32-bit ARM with hardware floating point (Raspberry Pi OS) with Debian's
+# cross compiler (g++-arm-linux-gnueabihf).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+
+set(TALLYMOOR_CROSS_TRIPLE arm-linux-gnueabihf)
+set(CMAKE_C_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-g++)
+# 64-bit file offsets and times. With 32-bit offsets, reading a directory
+# on a file system with 64-bit entry offsets fails with EOVERFLOW, so the
+# case-blind lookup in FBB's directory would see no entries at all and
+# create a second score file beside the one it should have found.
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
+# The Debian architecture the package is built for.
+set(TALLYMOOR_DEB_ARCHITECTURE armhf)
+# How a test on this machine runs the program.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static)
+
+# Headers and libraries come from the target's side only; build tools from
+# the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TALLYMOOR_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# install-missing.sh: the one list of the Debian packages that building,
+# testing and packaging need, and the installation of those missing. As
+# root it installs them with apt-get, else through sudo when there is one;
+# otherwise it prints the one apt-get line needed and fails.
+set -euo pipefail
+
+packages=(cmake g++ make)
+# GoogleTest's sources in /usr/src/googletest: the tests use an installed
+# GoogleTest when there is one and otherwise build it from these.
+packages+=(googletest)
+# The fuzzing run: clang with libFuzzer.
+packages+=(clang libclang-rt-14-dev)
+# The Windows program: its cross-compiler, and wine to run its tests.
+packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+# The ARM programs: their cross-compilers, and qemu to run their tests.
+packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
+# The package check: lintian, and groff to read the manual page.
+packages+=(lintian groff-base)
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "install-missing.sh: no dpkg here; make sure these are installed:" \
+    "${packages[*]}" >&2
+  exit 0
+fi
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+    grep -q ' installed$' || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+install=(apt-get install -y --no-install-recommends "${missing[@]}")
+echo "install-missing.sh: installing ${missing[*]}" >&2
+if ((EUID == 0)); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive "${install[@]}"
+elif command -v sudo >/dev/null; then
+  sudo apt-get update
+  sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+else
+  echo "install-missing.sh: these packages are missing; as root, run" >&2
+  echo "  ${install[*]}" >&2
+  exit 1
+fi
