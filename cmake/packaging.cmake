@@ -1,39 +1,91 @@
 # packaging.cmake: what `cmake --install` puts where, and the package CPack
-# builds from it: a Debian package, or for a Windows build a zip holding
-# tallymoor.exe, the README and an example appel.bat.
+# builds from it: a Debian package for amd64, arm64 or armhf, or for a
+# Windows build a zip holding tallymoor.exe, the README, the licence and an
+# example appel.bat.
 include(GNUInstallDirs)
-
-if(WIN32)
-  install(TARGETS tallymoor RUNTIME DESTINATION . COMPONENT tallymoor)
-  install(FILES README.md examples/appel.bat DESTINATION . COMPONENT tallymoor)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
-else()
-  install(TARGETS tallymoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT tallymoor)
-  install(FILES docs/tallymoor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT tallymoor)
-  set(CPACK_GENERATOR DEB)
-endif()
 
 set(CPACK_PACKAGE_NAME tallymoor)
 set(CPACK_PACKAGE_VENDOR "The Tallymoor authors")
-set(CPACK_PACKAGE_CONTACT "The Tallymoor authors")
+# The project has no address of its own yet: one in the reserved .invalid
+# domain until it has.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "The Tallymoor authors <tallymoor@tallymoor.invalid>")
+set(CPACK_PACKAGE_CONTACT ${CPACK_DEBIAN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "files the score reports of FBB report files into FBB's score files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tallymoor is an add-on for the FBB bulletin-board system. Given a report file that games left, it appends every score report in it to the score file in FBB's directory that the report names.")
+    "files game score reports into the score files of an FBB BBS")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 # Only the program's own files, whatever else a subproject would install.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};tallymoor;/")
 
-if(NOT WIN32)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(WIN32)
+  install(TARGETS tallymoor RUNTIME DESTINATION . COMPONENT tallymoor)
+  install(FILES README.md LICENSE examples/appel.bat DESTINATION .
+          COMPONENT tallymoor)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  include(CPack)
+  return()
 endif()
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# The Debian package: the program, its manual page, the copyright and the
+# changelog, the last two in the places and forms Debian asks for.
+if(NOT TALLYMOOR_DEB_ARCHITECTURE)
+  set(TALLYMOOR_DEB_ARCHITECTURE amd64)  # a native build on a PC
+endif()
+# A Debian revision, since the package carries a changelog of its own
+# (changelog.Debian.gz); the first package was plain 1.03.
+set(TALLYMOOR_DEB_REVISION 1)
+set(TALLYMOOR_DEB_VERSION ${PROJECT_VERSION}-${TALLYMOOR_DEB_REVISION})
+set(TALLYMOOR_DEB_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tallymoor)
+
+find_program(TALLYMOOR_GZIP gzip)
+set(tallymoor_pkg ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+configure_file(packaging/changelog.in ${tallymoor_pkg}/changelog @ONLY)
+set(tallymoor_gzipped)
+foreach(pair "${tallymoor_pkg}/changelog|changelog.Debian.gz"
+             "${CMAKE_CURRENT_SOURCE_DIR}/docs/tallymoor.1|tallymoor.1.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  # -n leaves out the name and time, so the same sources give the same bytes.
+  add_custom_command(OUTPUT ${tallymoor_pkg}/${target}
+    COMMAND ${TALLYMOOR_GZIP} -9nc ${source} > ${tallymoor_pkg}/${target}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND tallymoor_gzipped ${tallymoor_pkg}/${target})
+endforeach()
+add_custom_target(tallymoor_package_files ALL DEPENDS ${tallymoor_gzipped})
+
+install(TARGETS tallymoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT tallymoor)
+install(FILES ${tallymoor_pkg}/tallymoor.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tallymoor)
+install(FILES packaging/copyright ${tallymoor_pkg}/changelog.Debian.gz
+        DESTINATION ${TALLYMOOR_DEB_DOCDIR} COMPONENT tallymoor)
+install(FILES packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME tallymoor COMPONENT tallymoor)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${TALLYMOOR_DEB_VERSION})
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TALLYMOOR_DEB_ARCHITECTURE})
+set(CPACK_DEBIAN_FILE_NAME
+    tallymoor_${PROJECT_VERSION}_${TALLYMOOR_DEB_ARCHITECTURE}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description, one paragraph per line; CPack indents it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Tallymoor is an add-on for the FBB bulletin-board system. Games on the
+BBS leave report files; given one, tallymoor appends every score report in
+it to the score file in FBB's directory that the report names, as DOS text
+with CR LF line ends. Several runs may file at once, and a failed write
+never leaves half a report behind.")
+set(CPACK_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 # The static program needs no shared library; a dynamic one gets its
 # dependencies from dpkg-shlibdeps.
 if(NOT TALLYMOOR_STATIC)

@@ -1,23 +1,51 @@
 #!/usr/bin/env bash
-# package-check.sh: builds the Debian package in build-pkg/, installs it
-# into this machine with dpkg -i, checks the installed manual page and runs
-# the installed tallymoor on the bundled example in a temporary copy, then
-# removes the package again with dpkg -r. Needs root, cmake, g++, and
-# groff (groff-base) for the manual page.
+# package-check.sh [amd64|arm64|armhf]: builds the Debian package of that
+# architecture (amd64 when none is named) in build-pkg/ or build-pkg-ARCH/,
+# and fails unless lintian finds neither an error nor a warning in it, it
+# holds exactly the expected files, and its manual page renders without a
+# warning. Then the packaged program files the bundled example: amd64 is
+# installed with dpkg -i, run from PATH and removed again with dpkg -r (so
+# this needs root); an ARM program runs under qemu's user mode, and the
+# end-to-end tests run against it too (scripts/test-arm.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$jobs" >/dev/null
-rm -f build-pkg/tallymoor_*.deb
-(cd build-pkg && cpack -G DEB >/dev/null)
-deb=$(ls build-pkg/tallymoor_*.deb)
+arch=${1:-amd64}
+case "$arch" in
+  amd64) preset=package build=build-pkg run=() ;;
+  arm64) preset=package-arm64 build=build-pkg-arm64 run=(qemu-aarch64-static) ;;
+  armhf) preset=package-armhf build=build-pkg-armhf run=(qemu-arm-static) ;;
+  *) echo "package-check.sh: no such architecture: $arch" >&2; exit 1 ;;
+esac
 
 fail() {
   echo "package-check: $*" >&2
   exit 1
 }
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs" >/dev/null
+rm -f "$build"/tallymoor_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$build/tallymoor_1.03_$arch.deb
+[[ -f $deb ]] || fail "cpack made no $deb"
+
+# lintian: no error and no warning; the one override (the static link)
+# is shown as such.
+lintian --fail-on error,warning --show-overrides "$deb" 2>&1 |
+  grep -v '^running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 ||
+  fail "lintian finds an error or a warning in $deb"
+
+[[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] ||
+  fail "$deb is for $(dpkg-deb -f "$deb" Architecture), not $arch"
+expected='./usr/bin/tallymoor
+./usr/share/doc/tallymoor/changelog.Debian.gz
+./usr/share/doc/tallymoor/copyright
+./usr/share/lintian/overrides/tallymoor
+./usr/share/man/man1/tallymoor.1.gz'
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+[[ $files == "$expected" ]] || fail "$deb holds: $files"
 
 work=$(mktemp -d)
 installed=0
@@ -26,27 +54,37 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-dpkg -i "$deb" >/dev/null
-installed=1
-for file in /usr/bin/tallymoor /usr/share/man/man1/tallymoor.1; do
-  dpkg -L tallymoor | grep -qx "$file" || fail "the package lacks $file"
-done
-[[ $(command -v tallymoor) == /usr/bin/tallymoor ]] ||
-  fail "tallymoor on PATH is $(command -v tallymoor), not the installed one"
+# Open to all: one end-to-end case runs the program as an unprivileged user.
+chmod 755 "$work"
+dpkg-deb -x "$deb" "$work/root"
 
 # The manual page renders without a single warning.
-warnings=$(groff -ww -z -man -Tutf8 /usr/share/man/man1/tallymoor.1 2>&1)
+warnings=$(zcat "$work/root/usr/share/man/man1/tallymoor.1.gz" |
+  groff -ww -z -man -Tutf8 2>&1)
 [[ -z $warnings ]] || fail "the manual page warns: $warnings"
+file -b "$work/root/usr/bin/tallymoor" | grep -q 'statically linked' ||
+  fail "the packaged program is not linked static"
 
-# The bundled example, filed by the installed program into a copy of the
+if [[ $arch == amd64 ]]; then
+  dpkg -i "$deb" >/dev/null
+  installed=1
+  [[ $(dpkg-query -W -f='${Version}' tallymoor) == 1.03-1 ]] ||
+    fail "dpkg installed version $(dpkg-query -W -f='${Version}' tallymoor)"
+  [[ $(command -v tallymoor) == /usr/bin/tallymoor ]] ||
+    fail "tallymoor on PATH is $(command -v tallymoor), not the installed one"
+  program=(tallymoor)
+else
+  program=("$(command -v "${run[0]}")" "$work/root/usr/bin/tallymoor")
+fi
+
+# The bundled example, filed by the packaged program into a copy of the
 # bundled FBB directory: TETRIS.SC loses its Ctrl-Z and gains two reports
 # (the second names it in small letters), PACMAN.SC is created.
 cp -R examples/fbb "$work/fbb"
 cp examples/report.txt "$work/report.txt"
 status=0
-FBB=$work/fbb tallymoor "$work/report.txt" >"$work/stdout" 2>"$work/stderr" ||
-  status=$?
+FBB=$work/fbb "${program[@]}" "$work/report.txt" >"$work/stdout" \
+  2>"$work/stderr" || status=$?
 ((status == 0)) || fail "tallymoor ended with status $status"
 [[ ! -s $work/stdout && ! -s $work/stderr ]] ||
   fail "tallymoor printed: $(cat "$work/stdout" "$work/stderr")"
@@ -64,7 +102,12 @@ for name in TETRIS.SC PACMAN.SC; do
   cmp -s "$work/$name" "$work/fbb/$name" || fail "$name is not as expected"
 done
 
-dpkg -r tallymoor >/dev/null
-installed=0
-[[ ! -e /usr/bin/tallymoor ]] || fail "dpkg -r left /usr/bin/tallymoor"
-echo "package-check: $(basename "$deb") installs, files the example and removes cleanly"
+if [[ $arch == amd64 ]]; then
+  dpkg -r tallymoor >/dev/null
+  installed=0
+  [[ ! -e /usr/bin/tallymoor ]] || fail "dpkg -r left /usr/bin/tallymoor"
+  echo "package-check: $(basename "$deb") is lintian-clean, installs, files the example and removes cleanly"
+else
+  scripts/test-arm.sh "$arch" "$work/root/usr/bin/tallymoor"
+  echo "package-check: $(basename "$deb") is lintian-clean; its program files the example and passes the end-to-end tests under ${run[0]}"
+fi
