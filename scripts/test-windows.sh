@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds tallymoor.exe and runs the end-to-end tests against it under
 # wine, together with the cases only Windows has. Arguments are passed on to
-# the test binary.
+# the test binary; TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe to
+# test than the one built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,7 +21,7 @@ cmake --build --preset windows -j "$jobs"
 
 # The test binary is the Linux one, built apart from build/ so that this
 # script can run beside the default preset.
-cmake --preset default -B build-wintest >/dev/null
+cmake --preset dev -B build-wintest >/dev/null
 cmake --build build-wintest -j "$jobs" --target tallymoor_tests \
   tallymoor_windows_tests
 
@@ -41,12 +42,15 @@ wine wineboot --init </dev/null >/dev/null 2>&1
 wine build-windows/tests/win32/tallymoor_win32_tests.exe --gtest_brief=1 \
   </dev/null
 
+# The program under test: the one built here, or another (such as the one
+# in the release zip) that TALLYMOOR_WINDOWS_PROGRAM names.
+program=${TALLYMOOR_WINDOWS_PROGRAM:-$root/build-windows/tallymoor.exe}
 # The tests start the program with exactly the environment a case gives
 # it, so wine's own settings travel in the command. TMPDIR too: wine finds
 # its server under it, and a client that looks elsewhere starts its own.
 export TALLYMOOR_COMMAND="env TMPDIR=$TMPDIR WINEPREFIX=$WINEPREFIX \
 WINEDEBUG=$WINEDEBUG WINEDLLOVERRIDES=$WINEDLLOVERRIDES \
-wine $root/build-windows/tallymoor.exe"
+wine $program"
 # The shared end-to-end suites, then the Windows-only cases. Further
 # arguments go to both test binaries (a later --gtest_filter wins).
 filter=$(scripts/e2e-filter.sh windows build-wintest/tests/tallymoor_tests)
