@@ -31,11 +31,12 @@ done
 ((${#missing[@]})) || exit 0
 
 install=(apt-get install -y --no-install-recommends "${missing[@]}")
-echo "install-missing.sh: installing ${missing[*]}" >&2
 if ((EUID == 0)); then
+  echo "install-missing.sh: installing ${missing[*]}" >&2
   apt-get update
   DEBIAN_FRONTEND=noninteractive "${install[@]}"
 elif command -v sudo >/dev/null; then
+  echo "install-missing.sh: installing ${missing[*]} through sudo" >&2
   sudo apt-get update
   sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
 else
