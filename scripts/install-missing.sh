@@ -15,6 +15,8 @@ packages+=(clang libclang-rt-14-dev)
 packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 # The ARM programs: their cross-compilers, and qemu to run their tests.
 packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
+# The DOS program: DOSBox to run its tests, zip and unzip for its zip.
+packages+=(dosbox zip unzip)
 # The package check: lintian, and groff to read the manual page.
 packages+=(lintian groff-base)
 
