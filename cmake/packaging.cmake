@@ -62,11 +62,14 @@ install(TARGETS tallymoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT tallymoor)
 install(FILES ${tallymoor_pkg}/tallymoor.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tallymoor)
+# What only the package needs: `cmake --install` leaves these out.
 install(FILES packaging/copyright ${tallymoor_pkg}/changelog.Debian.gz
-        DESTINATION ${TALLYMOOR_DEB_DOCDIR} COMPONENT tallymoor)
+        DESTINATION ${TALLYMOOR_DEB_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME tallymoor COMPONENT tallymoor)
+        RENAME tallymoor COMPONENT debian EXCLUDE_FROM_ALL)
+list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+     "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
