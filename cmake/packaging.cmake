@@ -81,13 +81,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The long description, one paragraph per line; CPack indents it.
+# The long description; CPack indents each of its lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Tallymoor is an add-on for the FBB bulletin-board system. Games on the
 BBS leave report files; given one, tallymoor appends every score report in
 it to the score file in FBB's directory that the report names, as DOS text
-with CR LF line ends. Several runs may file at once, and a failed write
-never leaves half a report behind.")
+with CR LF line ends. Several runs may file at once, and a run that fails
+cuts the score file back to its whole reports.")
 set(CPACK_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 # The static program needs no shared library; a dynamic one gets its
 # dependencies from dpkg-shlibdeps.
