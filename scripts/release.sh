@@ -34,7 +34,7 @@ touch "$work/start"
 
 for arch in amd64 arm64 armhf; do
   scripts/package-check.sh "$arch"
-  build=build-pkg
+  build="build-pkg"
   [[ $arch == amd64 ]] || build=build-pkg-$arch
   cp "$build/tallymoor_${version}_$arch.deb" dist/
 done
