@@ -17,78 +17,12 @@
 #include <vector>
 
 #include "run_program.h"
+#include "started_run.h"
 
 namespace tallymoor {
 namespace {
 
 using namespace std::chrono_literals;
-
-// One run of the program in a session of its own, standard output and the
-// console (standard error, without a terminal) going to files in `dir`.
-class StartedRun {
- public:
-  StartedRun(const TempDir& dir, const std::string& report_path,
-             const std::string& fbb, std::vector<int> ignored = {})
-      : out_(dir / "out"), err_(dir / "err") {
-    std::vector<std::string> words = ProgramCommand();
-    words.push_back(report_path);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string fbb_entry = "FBB=" + fbb;
-    char* envp[] = {fbb_entry.data(), nullptr};
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      // As nohup, or a shell starting a background job, leaves them.
-      for (int signal : ignored) std::signal(signal, SIG_IGN);
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execvpe(argv[0], argv.data(), envp);
-      _exit(127);
-    }
-  }
-  ~StartedRun() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  StartedRun(const StartedRun&) = delete;
-  StartedRun& operator=(const StartedRun&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  void Send(int signal) const { kill(pid_, signal); }
-
-  /// The exit status once the run has ended within `limit`; -1 while it
-  /// still runs, 128 + the signal number when a signal ended it.
-  int EndsWithin(std::chrono::milliseconds limit) {
-    auto give_up = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ =
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_;
-      }
-      if (std::chrono::steady_clock::now() > give_up) return -1;
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
-  std::string Output() const { return ReadBytes(out_); }
-  std::string Console() const { return ReadBytes(err_); }
-
- private:
-  std::string out_;
-  std::string err_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
 
 // Writes all of `bytes` to a FIFO's writing end.
 void Feed(int fifo, const std::string& bytes) {

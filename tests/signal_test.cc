@@ -16,37 +16,12 @@
 #include <vector>
 
 #include "run_program.h"
+#include "started_run.h"
 
 namespace tallymoor {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Starts the program in a new session, standard output and the console
-// (standard error, without a terminal) going to files.
-pid_t StartProgram(const std::string& report_path, const std::string& fbb,
-                   const std::string& out_path, const std::string& err_path) {
-  std::vector<std::string> words = ProgramCommand();
-  words.push_back(report_path);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string fbb_entry = "FBB=" + fbb;
-  char* envp[] = {fbb_entry.data(), nullptr};
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execvpe(argv[0], argv.data(), envp);
-    _exit(127);
-  }
-  return child;
-}
 
 TEST(TerminationRequest, RunCompletesAndEndsWith255) {
   TempDir root;
@@ -65,8 +40,8 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
     }
   }
   std::string score_path = fbb + "/SCORES.SC";
-  pid_t child = StartProgram(report_path, fbb, root / "out", root / "err");
-  ASSERT_GT(child, 0);
+  StartedRun run(root, report_path, fbb);
+  ASSERT_TRUE(run.Started());
   // Wait until filing is well under way, then ask the run to end.
   std::uintmax_t size_at_signal = 0;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -76,16 +51,14 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
     if (!ignored && size_at_signal > 0) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  run.Send(SIGTERM);
+  int status = run.EndsWithin(std::chrono::seconds(60));
 
   ASSERT_GT(size_at_signal, 0u);
   ASSERT_LT(size_at_signal, filed.size()) << "the run ended before the signal";
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(255, WEXITSTATUS(status));
-  EXPECT_EQ("", ReadBytes(root / "out"));
-  EXPECT_EQ("^C\r\n", ReadBytes(root / "err"));
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("", run.Output());
+  EXPECT_EQ("^C\r\n", run.Console());
   std::string score = ReadBytes(score_path);
   EXPECT_EQ(filed.size(), score.size());
   EXPECT_TRUE(score == filed) << "a report was torn or lost";
@@ -107,27 +80,19 @@ TEST(TerminationRequest, RunWaitingForALockEndsWithinASecond) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
 
-  pid_t child = StartProgram(root / "report.txt", root.path(), root / "out",
-                             root / "err");
-  ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  int status = 0;
-  ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "did not wait for the lock";
-  kill(child, SIGTERM);
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  pid_t ended = 0;
-  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  StartedRun run(root, root / "report.txt", root.path());
+  ASSERT_TRUE(run.Started());
+  ASSERT_EQ(-1, run.EndsWithin(std::chrono::milliseconds(500)))
+      << "did not wait for the lock";
+  run.Send(SIGTERM);
+  int status = run.EndsWithin(std::chrono::seconds(1));
   close(held);
-  if (ended == 0) waitpid(child, &status, 0);
-  EXPECT_EQ(child, ended) << "still waiting a second after the request";
+  EXPECT_EQ(255, status) << "still waiting a second after the request";
+  if (status < 0) status = run.EndsWithin(std::chrono::seconds(10));
 
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(255, WEXITSTATUS(status));
-  EXPECT_EQ("", ReadBytes(root / "out"));
-  EXPECT_EQ("^C\r\n", ReadBytes(root / "err"));
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("", run.Output());
+  EXPECT_EQ("^C\r\n", run.Console());
   EXPECT_EQ("old\r\n", ReadBytes(score_path));
   EXPECT_EQ(first, ReadBytes(root / "FIRST.SC"));
 }
