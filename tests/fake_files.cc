@@ -46,9 +46,9 @@ int FaultError(Fault fault, FileOp op) {
 }  // namespace
 
 const char* FileOpName(FileOp op) {
-  static const char* const kNames[kFileOpCount] = {"Open",     "Read", "ReadAt",
-                                                   "Write",    "Size", "Seek",
-                                                   "Truncate", "Lock", "Close"};
+  static const char* const kNames[kFileOpCount] = {
+      "Open", "Read",     "ReadAt", "Write", "Size",
+      "Seek", "Truncate", "Lock",   "Close", "ListDirectory"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -168,6 +168,10 @@ OsFound FakeFiles::Exists(const std::string& path) {
 
 OsListing FakeFiles::ListDirectory(const std::string& path) {
   OsListing listing;
+  if (int error = Fails(FileOp::kList)) {
+    listing.error = error;
+    return listing;
+  }
   std::vector<std::string>& names = listing.names;
   std::string prefix = path + DirectorySeparator();
   for (const auto& [name, entry] : entries) {

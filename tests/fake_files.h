@@ -27,8 +27,9 @@ enum class FileOp {
   kTruncate,
   kLock,
   kClose,
+  kList,
 };
-inline constexpr std::size_t kFileOpCount = 9;
+inline constexpr std::size_t kFileOpCount = 10;
 
 const char* FileOpName(FileOp op);
 

@@ -16,6 +16,7 @@
 
 #include "app/entry.h"
 #include "fake_files.h"
+#include "fake_run.h"
 #include "platform/process.h"
 #include "whole_reports.h"
 
@@ -88,111 +89,6 @@ Scenario TrailingCtrlZ() {
 // A failed read while looking for a trailing Ctrl-Z is ignored: the text
 // then simply goes on after the file's last byte. A failed cut stops.
 bool Ignored(FileOp op) { return op == FileOp::kReadAt; }
-
-// What a run left: its status and output, FBB's directory and the report
-// file, and what the fault struck.
-struct Outcome {
-  int status = -1;
-  std::string standard_output;
-  std::map<std::string, std::string> files;  ///< path to bytes
-  std::vector<Struck> struck;
-};
-
-// Sends what a child's run left to its parent: records of a length and the
-// bytes, the files first, then the struck operations.
-void SendString(int to, const std::string& bytes) {
-  std::string record = std::to_string(bytes.size()) + ":" + bytes;
-  for (std::size_t at = 0; at < record.size();) {
-    ssize_t put = write(to, record.data() + at, record.size() - at);
-    if (put <= 0) _exit(99);
-    at += static_cast<std::size_t>(put);
-  }
-}
-
-void SendOutcome(int to, const FakeFiles& files) {
-  SendString(to, std::to_string(files.entries.size()));
-  for (const auto& [path, entry] : files.entries) {
-    SendString(to, path);
-    SendString(to, entry.bytes);
-  }
-  SendString(to, std::to_string(files.struck.size()));
-  for (const Struck& s : files.struck) {
-    SendString(to, std::to_string(static_cast<int>(s.op)));
-    SendString(to, std::to_string(s.error));
-  }
-}
-
-struct Reader {
-  std::string all;
-  std::size_t at = 0;
-  std::string Next() {
-    std::size_t colon = all.find(':', at);
-    if (colon == std::string::npos) throw std::runtime_error("child's record");
-    std::size_t size = std::stoul(all.substr(at, colon - at));
-    std::string bytes = all.substr(colon + 1, size);
-    at = colon + 1 + size;
-    return bytes;
-  }
-  std::size_t Count() { return std::stoul(Next()); }
-};
-
-// Files `report_path` through `files` in a forked child, so that IoStop ends
-// the child and not the test. The child's standard output comes first on
-// its own pipe; what its run left comes on the other.
-Outcome FileInChild(const std::string& report_path, const std::string& fbb,
-                    FakeFiles& files) {
-  int out[2], left[2];
-  if (pipe(out) != 0 || pipe(left) != 0) throw std::runtime_error("pipe");
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    close(out[0]);
-    close(left[0]);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[1]);
-    // The child ends with the run, and reports what it left on its way out;
-    // the test process's own exit handlers (a sanitizer build's leak check
-    // among them) are not its business.
-    static FakeFiles* sent;
-    static int to;
-    sent = &files;
-    to = left[1];
-    on_exit(
-        [](int status, void*) {
-          SendOutcome(to, *sent);
-          _exit(status);
-        },
-        nullptr);
-    EndRun(RunEntry(files, {report_path}, {"FBB=" + fbb}));
-  }
-  close(out[1]);
-  close(left[1]);
-  Outcome outcome;
-  Reader reader;
-  char chunk[4096];
-  for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
-    outcome.standard_output.append(chunk, static_cast<std::size_t>(got));
-  }
-  for (ssize_t got; (got = read(left[0], chunk, sizeof chunk)) > 0;) {
-    reader.all.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(out[0]);
-  close(left[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  for (std::size_t n = reader.Count(); n > 0; --n) {
-    std::string path = reader.Next();
-    outcome.files[path] = reader.Next();
-  }
-  for (std::size_t n = reader.Count(); n > 0; --n) {
-    auto op = static_cast<FileOp>(reader.Count());
-    outcome.struck.push_back({op, static_cast<int>(reader.Count())});
-  }
-  return outcome;
-}
 
 // True when `now` (nothing: the file is not there) is what a score file
 // holds once the first `m` reports are filed whole and nothing of the
@@ -289,7 +185,7 @@ void Sweep(const Scenario& s, Fault fault, bool persistent) {
       files.entries[kFbb + "/" + name].bytes = bytes;
     }
     files.injection = Injection{fault, k, persistent};
-    Outcome outcome = FileInChild(kReportPath, kFbb, files);
+    FakeRun outcome = RunInChild(files, kReportPath, kFbb);
 
     std::map<std::string, std::string> actual;
     for (auto& [path, bytes] : outcome.files) {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "filing/fbb_dir.h"
-#include "filing/file_reports.h"
+#include "fake_files.h"
+#include "fake_run.h"
 #include "filing/filing_places.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
@@ -121,96 +121,20 @@ TEST(PosixLimits, OverlongPathsStopWith3) {
   }
 }
 
-// The system's own files with a failure put in where the system would
-// hardly give one on demand.
-class FailingFiles final : public OsFiles {
- public:
-  int truncate_error = 0;  ///< every Truncate fails with it
-  int list_error = 0;      ///< every ListDirectory fails with it
-
-  OsOpened Open(const std::string& path, OsOpenMode mode) override {
-    return system_.Open(path, mode);
-  }
-  OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
-    return system_.Read(handle, into, count);
-  }
-  OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,
-                 std::size_t count) override {
-    return system_.ReadAt(handle, offset, into, count);
-  }
-  OsMoved Write(OsHandle handle, const char* from, std::size_t count) override {
-    return system_.Write(handle, from, count);
-  }
-  OsSize Size(OsHandle handle) override { return system_.Size(handle); }
-  int Seek(OsHandle handle, std::uint64_t offset) override {
-    return system_.Seek(handle, offset);
-  }
-  int Truncate(OsHandle handle, std::uint64_t length) override {
-    if (truncate_error != 0) return truncate_error;
-    return system_.Truncate(handle, length);
-  }
-  int Lock(OsHandle handle) override { return system_.Lock(handle); }
-  int Close(OsHandle handle) override { return system_.Close(handle); }
-  bool IsDevice(OsHandle handle) override { return system_.IsDevice(handle); }
-  bool SameFile(OsHandle a, OsHandle b) override {
-    return system_.SameFile(a, b);
-  }
-  OsFound Exists(const std::string& path) override {
-    return system_.Exists(path);
-  }
-  OsListing ListDirectory(const std::string& path) override {
-    if (list_error != 0) return {{}, list_error};
-    return system_.ListDirectory(path);
-  }
-
-  OsOpened LockDirectory(const std::string& path) override {
-    return system_.LockDirectory(path);
-  }
-  void UnlockDirectory(OsHandle lock) override {
-    system_.UnlockDirectory(lock);
-  }
-
- private:
-  OsFiles& system_ = SystemFiles();
-};
-
-struct Stopped {
-  int status = -1;
-  std::string standard_output;
-};
-
-// Files the report into `fbb` through `files` in a child process, which a
-// stop ends, and tells how it ended.
-Stopped FileInChild(OsFiles& files, const std::string& report,
-                    const std::string& fbb) {
-  TempDir out;
-  pid_t child = fork();
-  if (child == 0) {
-    int to = open((out / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(to, 1);
-    StoreFbbDir(fbb);
-    FileReports(files, report);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-          ReadBytes(out / "stdout")};
-}
-
 // Left standing, the Ctrl-Z would hide the report from every reader that
 // stops at the end of the text, and the run would say it filed.
 TEST(FaultMends, FailedCutAtTheCtrlZStopsAndKeepsTheFile) {
-  TempDir root;
-  WriteBytes(root / "TETRIS.SC", "OLD\r\n\x1a");
-  WriteBytes(root / "report.txt", kReport);
-  FailingFiles files;
-  files.truncate_error = 160;
-  Stopped stopped = FileInChild(files, root / "report.txt", root.path());
-  EXPECT_EQ(160, stopped.status);
+  FakeFiles files;
+  files.entries["/fbb"].directory = true;
+  files.entries["/fbb/TETRIS.SC"].bytes = "OLD\r\n\x1a";
+  files.entries["/report.txt"].bytes = kReport;
+  files.fail_op = FileOp::kTruncate;
+  files.fail_error = 160;
+  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+  EXPECT_EQ(160, run.status);
   EXPECT_EQ(RuntimeErrorMessage(160, line_file_place::kCutAtTextEnd),
-            stopped.standard_output);
-  EXPECT_EQ("OLD\r\n\x1a", ReadBytes(root / "TETRIS.SC"));
+            run.standard_output);
+  EXPECT_EQ("OLD\r\n\x1a", run.files["/fbb/TETRIS.SC"]);
 }
 
 // FBB's directory cannot be read (mode 0333: names can be looked up and
@@ -241,17 +165,20 @@ TEST(PosixLimits, UnreadableDirectoryStopsBeforeAnyCreation) {
 
 // The listing itself failing (EMFILE, EIO) stops the run just so.
 TEST(FaultMends, FailedListingStopsBeforeAnyCreation) {
-  TempDir root;
-  WriteBytes(root / "tetris.sc", "old\r\n");
-  WriteBytes(root / "report.txt", kReport);
-  FailingFiles files;
-  files.list_error = 4;
-  Stopped stopped = FileInChild(files, root / "report.txt", root.path());
-  EXPECT_EQ(4, stopped.status);
+  FakeFiles files;
+  files.entries["/fbb"].directory = true;
+  files.entries["/fbb/tetris.sc"].bytes = "old\r\n";
+  files.entries["/report.txt"].bytes = kReport;
+  files.fail_op = FileOp::kList;
+  files.fail_error = 4;
+  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+  EXPECT_EQ(4, run.status);
   EXPECT_EQ(RuntimeErrorMessage(4, filing_place::kListDirectory),
-            stopped.standard_output);
-  EXPECT_EQ((FileMap{{"report.txt", kReport}, {"tetris.sc", "old\r\n"}}),
-            DirectoryFiles(root.path()));
+            run.standard_output);
+  EXPECT_EQ((FileMap{{"/fbb", ""},
+                     {"/fbb/tetris.sc", "old\r\n"},
+                     {"/report.txt", kReport}}),
+            run.files);
 }
 
 // Two runs creating one new score file at the same instant, one spelling
