@@ -121,20 +121,41 @@ TEST(PosixLimits, OverlongPathsStopWith3) {
   }
 }
 
-// Left standing, the Ctrl-Z would hide the report from every reader that
-// stops at the end of the text, and the run would say it filed.
-TEST(FaultMends, FailedCutAtTheCtrlZStopsAndKeepsTheFile) {
-  FakeFiles files;
-  files.entries["/fbb"].directory = true;
-  files.entries["/fbb/TETRIS.SC"].bytes = "OLD\r\n\x1a";
-  files.entries["/report.txt"].bytes = kReport;
-  files.fail_op = FileOp::kTruncate;
-  files.fail_error = 160;
-  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
-  EXPECT_EQ(160, run.status);
-  EXPECT_EQ(RuntimeErrorMessage(160, line_file_place::kCutAtTextEnd),
-            run.standard_output);
-  EXPECT_EQ("OLD\r\n\x1a", run.files["/fbb/TETRIS.SC"]);
+// Two failures that would hide or double data if the run went on: a cut
+// at the Ctrl-Z that fails would leave the report behind it, where every
+// reader that stops at the end of the text misses it; a listing that fails
+// leaves unknown whether the name is there in other case, and a file
+// created now could stand beside it. Each stops the run, nothing written.
+TEST(FaultMends, FailuresThatWouldHideDataStopTheRun) {
+  struct Case {
+    const char* why;
+    std::string score_name;  ///< in FBB's directory, before the run
+    std::string score_bytes;
+    FileOp failing;
+    int error;
+    const IoPlace& place;
+  } cases[] = {
+      {"a failed cut at the Ctrl-Z", "TETRIS.SC", "OLD\r\n\x1a",
+       FileOp::kTruncate, 160, line_file_place::kCutAtTextEnd},
+      {"a failed listing for a name not found as given", "tetris.sc", "old\r\n",
+       FileOp::kList, 4, filing_place::kListDirectory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["/fbb"].directory = true;
+    files.entries["/fbb/" + c.score_name].bytes = c.score_bytes;
+    files.entries["/report.txt"].bytes = kReport;
+    files.fail_op = c.failing;
+    files.fail_error = c.error;
+    FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+    EXPECT_EQ(c.error, run.status);
+    EXPECT_EQ(RuntimeErrorMessage(c.error, c.place), run.standard_output);
+    EXPECT_EQ((FileMap{{"/fbb", ""},
+                       {"/fbb/" + c.score_name, c.score_bytes},
+                       {"/report.txt", kReport}}),
+              run.files);
+  }
 }
 
 // FBB's directory cannot be read (mode 0333: names can be looked up and
@@ -161,24 +182,6 @@ TEST(PosixLimits, UnreadableDirectoryStopsBeforeAnyCreation) {
   EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kLockDirectory),
             run.standard_output);
   EXPECT_EQ((FileMap{{"tetris.sc", "old\r\n"}}), DirectoryFiles(fbb));
-}
-
-// The listing itself failing (EMFILE, EIO) stops the run just so.
-TEST(FaultMends, FailedListingStopsBeforeAnyCreation) {
-  FakeFiles files;
-  files.entries["/fbb"].directory = true;
-  files.entries["/fbb/tetris.sc"].bytes = "old\r\n";
-  files.entries["/report.txt"].bytes = kReport;
-  files.fail_op = FileOp::kList;
-  files.fail_error = 4;
-  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
-  EXPECT_EQ(4, run.status);
-  EXPECT_EQ(RuntimeErrorMessage(4, filing_place::kListDirectory),
-            run.standard_output);
-  EXPECT_EQ((FileMap{{"/fbb", ""},
-                     {"/fbb/tetris.sc", "old\r\n"},
-                     {"/report.txt", kReport}}),
-            run.files);
 }
 
 // Two runs creating one new score file at the same instant, one spelling
