@@ -5,6 +5,7 @@
 #include "platform/console_charset.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/start_up.h"
+#include "platform/os_file.h"
 #include "platform/process.h"
 
 namespace tallymoor {
@@ -100,18 +101,11 @@ void WriteConsole(std::string_view utf8_text) {
   }
 }
 
+// Through handle 1, so that it can be redirected; a failed write is
+// skipped, since the message has nowhere else to go.
 void WriteStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::uint16_t chunk = static_cast<std::uint16_t>(
-        bytes.size() < 0x8000 ? bytes.size() : 0x8000);
-    Registers r;
-    r.ax = 0x4000;
-    r.bx = 1;
-    r.cx = chunk;
-    r.dx = Offset(bytes.data());
-    if (CallDos(r) || r.ax == 0) return;
-    bytes.remove_prefix(r.ax);
-  }
+  constexpr OsHandle kStandardOutput = 1;
+  SystemFiles().Write(kStandardOutput, bytes.data(), bytes.size());
 }
 
 }  // namespace tallymoor
