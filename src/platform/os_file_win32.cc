@@ -207,26 +207,23 @@ class Win32Files final : public OsFiles {
   }
 
   int Lock(OsHandle handle) override {
-    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits for a run that holds
-    // the file. The range covers every offset, past the end included, so
-    // the lock also holds what this run appends.
-    // A wait in LockFileEx itself could not be ended by a break, which
-    // Windows reports on a thread of its own; so the lock is asked for
-    // again and again, with the break looked at in between.
-    for (;;) {
+    // The range covers every offset, past the end included, so the lock
+    // also holds what this run appends. Each try fails at once while a run
+    // holds the file.
+    DWORD error = 0;
+    bool ended = StepUntil([&] {
       OVERLAPPED overlapped = At(0);
-      if (LockFileEx(Win(handle),
-                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                     MAXDWORD, MAXDWORD, &overlapped)) {
-        return 0;
-      }
-      DWORD error = GetLastError();
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-        return DosErrorNumber(static_cast<int>(error), OsActivity::kOther);
-      }
-      if (UserBreakSeen()) return kWaitBroken;
-      Sleep(kWaitStepMs);
-    }
+      error = LockFileEx(Win(handle),
+                         LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         MAXDWORD, MAXDWORD, &overlapped)
+                  ? 0
+                  : GetLastError();
+      return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+    });
+    if (!ended) return kWaitBroken;
+    return error == 0
+               ? 0
+               : DosErrorNumber(static_cast<int>(error), OsActivity::kOther);
   }
 
   int Close(OsHandle handle) override {
@@ -309,22 +306,18 @@ class Win32Files final : public OsFiles {
              static_cast<unsigned long long>(hash));
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
     if (mutex == nullptr) return {-1, LastError(OsActivity::kOther)};
-    for (;;) {
-      // A run that ended while holding it leaves it abandoned, and free.
-      DWORD waited = WaitForSingleObject(mutex, kWaitStepMs);
-      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        return {Os(mutex), 0};
-      }
-      if (waited != WAIT_TIMEOUT) {
-        int error = LastError(OsActivity::kOther);
-        CloseHandle(mutex);
-        return {-1, error};
-      }
-      if (UserBreakSeen()) {
-        CloseHandle(mutex);
-        return {-1, kWaitBroken};
-      }
+    DWORD waited = WAIT_TIMEOUT;
+    bool ended = StepUntil([&] {
+      waited = WaitForSingleObject(mutex, 0);
+      return waited != WAIT_TIMEOUT;
+    });
+    // A run that ended while holding it leaves it abandoned, and free.
+    if (ended && (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)) {
+      return {Os(mutex), 0};
     }
+    int error = ended ? LastError(OsActivity::kOther) : kWaitBroken;
+    CloseHandle(mutex);
+    return {-1, error};
   }
 
   void UnlockDirectory(OsHandle lock) override {
@@ -335,18 +328,26 @@ class Win32Files final : public OsFiles {
  private:
   static constexpr DWORD kWaitStepMs = 10;
 
-  // Waits until the pipe holds input or its writer has gone (the read then
-  // tells which); false when a user break ends the wait first.
-  static bool InputArrives(HANDLE pipe) {
+  // Asks `done` every few milliseconds until it answers true; false when a
+  // user break comes first. A wait inside a Windows call could not be ended
+  // by a break, which Windows reports on a thread of its own.
+  template <typename Done>
+  static bool StepUntil(Done done) {
     for (;;) {
-      DWORD waiting = 0;
-      if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) ||
-          waiting > 0) {
-        return true;
-      }
+      if (done()) return true;
       if (UserBreakSeen()) return false;
       Sleep(kWaitStepMs);
     }
+  }
+
+  // Waits until the pipe holds input or its writer has gone (the read then
+  // tells which); false when a user break ends the wait first.
+  static bool InputArrives(HANDLE pipe) {
+    return StepUntil([&] {
+      DWORD waiting = 0;
+      return !PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) ||
+             waiting > 0;
+    });
   }
 
   // Pipes open for reading: a read from one may wait for its writer.
