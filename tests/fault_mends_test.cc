@@ -16,6 +16,7 @@
 #include "fake_files.h"
 #include "fake_run.h"
 #include "filing/filing_places.h"
+#include "program_texts.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
 
@@ -23,9 +24,6 @@ namespace tallymoor {
 namespace {
 
 using FileMap = std::map<std::string, std::string>;
-
-const std::string kReport =
-    "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
 
 // A directory `depth` levels of 50-character names below `root`, made.
 std::string DeepDirectory(const std::string& root, int depth) {
@@ -47,14 +45,14 @@ TEST(ProgramLimits, LongPathsAreFiled) {
   WriteBytes(fbb + "/OLD.SC", "old\r\n\x1a");
   const std::string old_report =
       "GO_HIGHSCORE : OLD.SC\r\nPA3ABC 7\r\nSTOP_HIGHSCORE\r\n";
-  WriteBytes(report, kReport + old_report);
+  WriteBytes(report, kOneReport + old_report);
 
   ProgramRun run = RunProgram({report}, {"FBB=" + fbb});
   EXPECT_EQ(0, run.exit_status);
   EXPECT_EQ("", run.standard_output);
   EXPECT_EQ("", run.console);
   EXPECT_EQ(
-      (FileMap{{"OLD.SC", "old\r\n" + old_report}, {"TETRIS.SC", kReport}}),
+      (FileMap{{"OLD.SC", "old\r\n" + old_report}, {"TETRIS.SC", kOneReport}}),
       DirectoryFiles(fbb));
 }
 
@@ -66,14 +64,14 @@ TEST(ProgramLimits, FileSizeLimitStopsWith101) {
   std::string big = "GO_HIGHSCORE : BIG.SC\r\n";
   for (int line = 0; line < 100; ++line) big += std::string(200, 'x') + "\r\n";
   big += "STOP_HIGHSCORE\r\n";
-  WriteBytes(root / "report.txt", kReport + big);
+  WriteBytes(root / "report.txt", kOneReport + big);
   ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + root.path()},
                               {"sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh",
                                "prlimit", "--fsize=8192"});
   EXPECT_EQ(101, run.exit_status);
   EXPECT_TRUE(run.standard_output.starts_with("Runtime error 101 at "))
       << run.standard_output;
-  EXPECT_EQ(kReport, ReadBytes(root / "TETRIS.SC"));
+  EXPECT_EQ(kOneReport, ReadBytes(root / "TETRIS.SC"));
   EXPECT_EQ("", ReadBytes(root / "BIG.SC"));
 }
 
@@ -112,7 +110,7 @@ TEST(PosixLimits, OverlongPathsStopWith3) {
     SCOPED_TRACE(c.why);
     TempDir root;
     std::filesystem::create_directory(root / "fbb");
-    WriteBytes(root / "report.txt", kReport);
+    WriteBytes(root / "report.txt", kOneReport);
     ProgramRun run = RunProgram({c.report}, {"FBB=" + c.fbb}, {}, root.path());
     EXPECT_EQ(3, run.exit_status);
     EXPECT_EQ(RuntimeErrorMessage(3, line_file_place::kFileExists),
@@ -145,7 +143,7 @@ TEST(FaultMends, FailuresThatWouldHideDataStopTheRun) {
     FakeFiles files;
     files.entries["/fbb"].directory = true;
     files.entries["/fbb/" + c.score_name].bytes = c.score_bytes;
-    files.entries["/report.txt"].bytes = kReport;
+    files.entries["/report.txt"].bytes = kOneReport;
     files.fail_op = c.failing;
     files.fail_error = c.error;
     FakeRun run = RunInChild(files, "/report.txt", "/fbb");
@@ -153,7 +151,7 @@ TEST(FaultMends, FailuresThatWouldHideDataStopTheRun) {
     EXPECT_EQ(RuntimeErrorMessage(c.error, c.place), run.standard_output);
     EXPECT_EQ((FileMap{{"/fbb", ""},
                        {"/fbb/" + c.score_name, c.score_bytes},
-                       {"/report.txt", kReport}}),
+                       {"/report.txt", kOneReport}}),
               run.files);
   }
 }
@@ -167,7 +165,7 @@ TEST(PosixLimits, UnreadableDirectoryStopsBeforeAnyCreation) {
   std::string fbb = root / "fbb";
   std::filesystem::create_directory(fbb);
   WriteBytes(fbb + "/tetris.sc", "old\r\n");
-  WriteBytes(root / "report.txt", kReport);
+  WriteBytes(root / "report.txt", kOneReport);
   std::vector<std::string> prefix;
   if (geteuid() == 0) {
     // Root reads every directory; an unprivileged user does not.
@@ -231,20 +229,26 @@ TEST(PosixRaces, CaseVariantsCreatedAtOnceMakeOneFile) {
   EXPECT_EQ(0, split) << "pairs of " << kPairs << " that made two files";
 }
 
-// A report whose GO line names its own report file, which ends in a Ctrl-Z
-// and more bytes: the cut at the Ctrl-Z shrinks the file and the copy is
-// written from there on, where the reader has not read yet. The reader
-// must stop where the copy began, so the text is filed once.
+// A report whose GO line names its own report file: what the run appends
+// must not be read again as new reports, or the run would go on until the
+// disk is full. When the file ends in a Ctrl-Z and more bytes, the cut at
+// the Ctrl-Z shrinks it and the copy is written from there on, where the
+// reader has not read yet: the reader must stop where the copy began.
 TEST(ProgramSelfNaming, ReportFiledIntoItselfOnceAfterTheCut) {
   std::string text = "GO_HIGHSCORE : R\r\n";
   for (int i = 0; i < 10; ++i) text += "line000" + std::to_string(i) + "\r\n";
   text += "STOP_HIGHSCORE\r\n";
   ASSERT_EQ(134u, text.size());
-  for (std::size_t after : {0, 17, 100}) {
-    SCOPED_TRACE(after);
+  const std::string tails[] = {"", "\x1a", "\x1a" + std::string(17, 'J'),
+                               "\x1a" + std::string(100, 'J')};
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE(testing::PrintToString(tail));
     TempDir root;
-    WriteBytes(root / "R", text + "\x1a" + std::string(after, 'J'));
-    ProgramRun run = RunProgram({root / "R"}, {"FBB=" + root.path()});
+    WriteBytes(root / "R", text + tail);
+    // Should the run not end by itself, it is killed: a break would only
+    // be noted.
+    ProgramRun run = RunProgram({root / "R"}, {"FBB=" + root.path()},
+                                {"timeout", "-s", "KILL", "10"});
     EXPECT_EQ(0, run.exit_status);
     EXPECT_EQ("", run.standard_output);
     EXPECT_EQ(text + text, ReadBytes(root / "R"));

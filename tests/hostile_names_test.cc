@@ -197,25 +197,5 @@ TEST(HostileNames, NothingOutsideFbbChanges) {
   }
 }
 
-// A report file in FBB's directory whose GO line names the report file
-// itself: what the run appends must not be read again as new reports, or
-// the run would go on until the disk is full. The run reads the text the
-// file held when it began.
-TEST(HostileNames, ReportFileNamingItselfIsFiledOnce) {
-  TempDir fbb;
-  const std::string report =
-      "GO_HIGHSCORE : R.TXT\r\nscore 42\r\nSTOP_HIGHSCORE\r\n";
-  WriteBytes(fbb / "R.TXT", report);
-  // Should the run not end by itself, it is killed: a break would only be
-  // noted.
-  ProgramRun run = RunProgram({fbb / "R.TXT"}, {"FBB=" + fbb.path()},
-                              {"timeout", "-s", "KILL", "10"});
-  EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ("", run.standard_output);
-  std::string after = ReadBytes(fbb / "R.TXT");
-  ASSERT_EQ(2 * report.size(), after.size());
-  EXPECT_EQ(report + report, after);
-}
-
 }  // namespace
 }  // namespace tallymoor
