@@ -81,7 +81,7 @@ int FakeFiles::Fails(FileOp op) {
   return error != 0 ? error : kShortWrite;
 }
 
-std::size_t FakeFiles::ReadFrom(const OpenFile& file, std::uint64_t offset,
+std::size_t FakeFiles::ReadFrom(const OpenedFile& file, std::uint64_t offset,
                                 char* into, std::size_t count) const {
   const std::string& bytes = file.entry->bytes;
   std::size_t from = std::min<std::size_t>(offset, bytes.size());
@@ -99,13 +99,13 @@ OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
   }
   if (found->second.directory) return {-1, 5};
   OsHandle handle = next_handle_++;
-  open_[handle] = OpenFile{&found->second, 0};
+  open_[handle] = OpenedFile{&found->second, 0};
   return {handle, 0};
 }
 
 OsMoved FakeFiles::Read(OsHandle handle, char* into, std::size_t count) {
   if (int error = Fails(FileOp::kRead)) return {0, error};
-  OpenFile& file = open_.at(handle);
+  OpenedFile& file = open_.at(handle);
   std::size_t got = ReadFrom(file, file.position, into, count);
   file.position += got;
   return {got, 0};
@@ -124,7 +124,7 @@ OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
   } else if (error != 0) {
     return {0, error};
   }
-  OpenFile& file = open_.at(handle);
+  OpenedFile& file = open_.at(handle);
   std::string& bytes = file.entry->bytes;
   std::size_t put = space ? std::min(count, *space) : count;
   if (space) *space -= put;

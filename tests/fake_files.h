@@ -106,16 +106,16 @@ class FakeFiles final : public OsFiles {
   void UnlockDirectory(OsHandle) override {}
 
  private:
-  struct OpenFile {
+  struct OpenedFile {
     Entry* entry;
     std::uint64_t position = 0;
   };
   static constexpr int kShortWrite = -1;
   /// 0 when `op` goes ahead, else its DOS error or `kShortWrite`.
   int Fails(FileOp op);
-  std::size_t ReadFrom(const OpenFile& file, std::uint64_t offset, char* into,
+  std::size_t ReadFrom(const OpenedFile& file, std::uint64_t offset, char* into,
                        std::size_t count) const;
-  std::map<OsHandle, OpenFile> open_;
+  std::map<OsHandle, OpenedFile> open_;
   OsHandle next_handle_ = 3;
   std::array<std::size_t, kFileOpCount> calls_{};
 };

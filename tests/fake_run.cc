@@ -82,7 +82,7 @@ FakeRun RunInChild(FakeFiles& files, const std::string& report_path,
           _exit(status);
         },
         nullptr);
-    EndRun(RunEntry(files, {report_path}, {"FBB=" + fbb}));
+    EndRun(RunEntry(files, {report_path}, fbb));
   }
   close(out[1]);
   close(left[1]);

@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "filing/fbb_dir.h"
 #include "filing/file_reports.h"
+#include "platform/process.h"
 
 namespace tallymoor {
 
@@ -19,11 +20,9 @@ void ShowSetupMessage() {
 
 }  // namespace
 
-std::string FbbSetting(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.starts_with(kFbbPrefix)) return entry.substr(kFbbPrefix.size());
-  }
-  return {};
+std::string FbbSetting() {
+  std::optional<std::string> entry = FirstEnvironmentEntry(kFbbPrefix);
+  return entry ? entry->substr(kFbbPrefix.size()) : std::string();
 }
 
 bool ArgumentCountValid(std::size_t argument_count) {
@@ -31,8 +30,8 @@ bool ArgumentCountValid(std::size_t argument_count) {
 }
 
 int RunEntry(OsFiles& files, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment) {
-  StoreFbbDir(FbbSetting(environment));
+             const std::string& fbb_setting) {
+  StoreFbbDir(fbb_setting);
   if (FbbDir().empty()) {
     ShowSetupMessage();
     return 0;

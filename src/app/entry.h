@@ -10,18 +10,19 @@
 
 namespace tallymoor {
 
-/// The value of the first entry that begins with exactly "FBB=", whole;
-/// empty when there is none. No case folding, no blanks before "=".
-std::string FbbSetting(const std::vector<std::string>& environment);
+/// The value of the process environment's first entry that begins with
+/// exactly "FBB=", whole; empty when there is none. No case folding, no
+/// blanks before "=".
+std::string FbbSetting();
 
 /// True for 1, 2 or 3 arguments.
 bool ArgumentCountValid(std::size_t argument_count);
 
-/// One run: files the reports of the first argument through `files`, or
-/// shows why it cannot. Returns the exit status (0) unless a file operation
-/// stops the run with its number first.
+/// One run with FBB's directory `fbb_setting`: files the reports of the
+/// first argument through `files`, or shows why it cannot. Returns the exit
+/// status (0) unless a file operation stops the run with its number first.
 int RunEntry(OsFiles& files, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment);
+             const std::string& fbb_setting);
 
 }  // namespace tallymoor
 

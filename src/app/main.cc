@@ -6,6 +6,5 @@
 int main(int argc, char** argv) {
   using namespace tallymoor;
   CatchUserBreak();
-  EndRun(RunEntry(SystemFiles(), CommandArguments(argc, argv),
-                  EnvironmentEntries()));
+  EndRun(RunEntry(SystemFiles(), CommandArguments(argc, argv), FbbSetting()));
 }

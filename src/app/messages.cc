@@ -10,7 +10,7 @@ namespace tallymoor {
 void ShowLine(std::string_view text) {
   std::string line(text);
   line += "\r\n";
-  WriteConsole(line);
+  ShowOnConsole(line);
 }
 
 void ShowBanner() { ShowLine(kBannerLine); }

@@ -7,10 +7,10 @@ void EndRun(int status) {
   // A break during the run is only acted on here, so that filing is never
   // cut short in the middle of a report.
   if (UserBreakSeen()) {
-    WriteConsole("^C\r\n");
-    ExitProcess(255);
+    ShowOnConsole("^C\r\n");
+    EndProcess(255);
   }
-  ExitProcess(status);
+  EndProcess(status);
 }
 
 }  // namespace tallymoor

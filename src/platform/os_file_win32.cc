@@ -2,8 +2,6 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-// windows.h makes WriteConsole a macro, which would rename process.h's.
-#undef WriteConsole
 
 #include <algorithm>
 #include <cwchar>

@@ -3,6 +3,7 @@
 #ifndef TALLYMOOR_PLATFORM_PROCESS_H_
 #define TALLYMOOR_PLATFORM_PROCESS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,9 @@ namespace tallymoor {
 /// platform hands them over.
 std::vector<std::string> CommandArguments(int argc, char** argv);
 
-/// The process environment, entries of the form NAME=value, in its order.
-std::vector<std::string> EnvironmentEntries();
+/// The first entry of the process environment (NAME=value) that begins with
+/// exactly `prefix`, whole; none when no entry does.
+std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix);
 
 /// From now on a user break (Ctrl-C, a terminal hang-up, a termination
 /// request) is noted instead of ending the process; a signal that was
@@ -26,13 +28,13 @@ bool UserBreakSeen();
 
 /// Writes UTF-8 text to the console screen, not to standard output; where
 /// there is no console, to standard error. A failed write is skipped.
-void WriteConsole(std::string_view utf8_text);
+void ShowOnConsole(std::string_view utf8_text);
 
 /// Writes bytes to standard output; a failed write is skipped.
 void WriteStandardOutput(std::string_view bytes);
 
 /// Ends the process with `status` at once.
-[[noreturn]] void ExitProcess(int status);
+[[noreturn]] void EndProcess(int status);
 
 /// Ends the run: with "^C", a line end and status 255 when a user break was
 /// noted, else with `status`.

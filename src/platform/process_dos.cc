@@ -1,4 +1,5 @@
 // process_dos.cc: command tail, environment and console on DOS.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/command_text.h"
@@ -23,8 +24,6 @@ constexpr std::uint16_t kEnvironmentSegment = 0x2C;
 constexpr std::uint16_t kTailLength = 0x80;
 constexpr std::uint16_t kTail = 0x81;
 
-constexpr std::string_view kFbbPrefix = "FBB=";
-
 void SetVector(std::uint8_t number, void (*handler)()) {
   Registers r;
   r.ax = static_cast<std::uint16_t>(0x2500 | number);
@@ -46,36 +45,33 @@ std::vector<std::string> CommandArguments(int, char**) {
   return SplitCommandText(text);
 }
 
-// Only the first entry that begins with exactly "FBB=" is taken from the
-// environment block: a whole copy of an environment (up to 32 KiB) would
-// not fit in the segment, and the program looks at nothing else.
-std::vector<std::string> EnvironmentEntries() {
-  std::vector<std::string> entries;
+// The environment block stays in its own segment and only the entry asked
+// for is copied out: a whole copy (up to 32 KiB) would not fit in the
+// program's one segment.
+std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
   std::uint16_t segment = OwnWord(kEnvironmentSegment);
   std::uint16_t at = 0;
   while (PeekByte(segment, at) != 0) {
     std::uint16_t start = at;
-    bool fbb = true;
-    for (char c : kFbbPrefix) {
-      if (PeekByte(segment, at) != static_cast<std::uint8_t>(c)) {
-        fbb = false;
-        break;
-      }
+    std::size_t matched = 0;
+    while (matched < prefix.size() &&
+           PeekByte(segment, at) ==
+               static_cast<std::uint8_t>(prefix[matched])) {
+      ++matched;
       ++at;
     }
-    if (fbb) {
-      std::string entry(kFbbPrefix);
+    if (matched == prefix.size()) {
+      std::string entry(prefix);
       for (std::uint8_t c; (c = PeekByte(segment, at)) != 0; ++at) {
         entry += static_cast<char>(c);
       }
-      entries.push_back(entry);
-      return entries;
+      return entry;
     }
     at = start;
     while (PeekByte(segment, at) != 0) ++at;
     ++at;
   }
-  return entries;
+  return std::nullopt;
 }
 
 void CatchUserBreak() {
@@ -88,7 +84,7 @@ bool UserBreakSeen() { return dos_break_seen != 0; }
 // Through the BIOS, so that a redirected standard output leaves the
 // messages on the screen. The teletype service moves the cursor, scrolls,
 // and takes CR and LF as they are.
-void WriteConsole(std::string_view utf8_text) {
+void ShowOnConsole(std::string_view utf8_text) {
   std::string text = WithSquareAs(utf8_text, "\xFE");
   Registers page;
   page.ax = 0x0F00;

@@ -33,12 +33,12 @@ std::vector<std::string> CommandArguments(int argc, char** argv) {
   return arguments;
 }
 
-std::vector<std::string> EnvironmentEntries() {
-  std::vector<std::string> entries;
+std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
+    std::string_view view = *entry;
+    if (view.starts_with(prefix)) return std::string(view);
   }
-  return entries;
+  return std::nullopt;
 }
 
 void CatchUserBreak() {
@@ -68,7 +68,7 @@ void CatchUserBreak() {
 
 bool UserBreakSeen() { return user_break_seen != 0; }
 
-void WriteConsole(std::string_view utf8_text) {
+void ShowOnConsole(std::string_view utf8_text) {
   std::string bytes = WithSquareAs(
       utf8_text, SquareForLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                                  std::getenv("LANG")));

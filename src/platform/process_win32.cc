@@ -2,9 +2,6 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-// windows.h makes WriteConsole a macro for WriteConsoleA, which would rename
-// the function defined below.
-#undef WriteConsole
 
 #include <atomic>
 
@@ -81,17 +78,20 @@ std::vector<std::string> CommandArguments(int, char**) {
 
 // The block keeps each name in the case it was set in, so FBB=... and
 // fbb=... stay apart here although Windows' own look-up confuses them.
-std::vector<std::string> EnvironmentEntries() {
-  std::vector<std::string> entries;
+std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
+  std::optional<std::string> found;
   char* block = GetEnvironmentStringsA();
-  if (block == nullptr) return entries;
+  if (block == nullptr) return found;
   for (const char* entry = block; *entry != '\0';) {
     std::string_view view = entry;
-    entries.emplace_back(view);
+    if (view.starts_with(prefix)) {
+      found = std::string(view);
+      break;
+    }
     entry += view.size() + 1;
   }
   FreeEnvironmentStringsA(block);
-  return entries;
+  return found;
 }
 
 void CatchUserBreak() {
@@ -103,7 +103,7 @@ void CatchUserBreak() {
 
 bool UserBreakSeen() { return user_break_seen; }
 
-void WriteConsole(std::string_view utf8_text) {
+void ShowOnConsole(std::string_view utf8_text) {
   HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

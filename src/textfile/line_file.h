@@ -13,6 +13,13 @@
 #include "textfile/io_stop.h"
 #include "textfile/text255.h"
 
+// windows.h makes CreateFile a macro for CreateFileA or CreateFileW, which
+// would quietly rename the CreateFile below; included after this header,
+// the macro turns every call of it into an error, which is no worse.
+#ifdef CreateFile
+#error "windows.h must not be included before textfile/line_file.h"
+#endif
+
 namespace tallymoor {
 
 inline constexpr char kCr = 13;

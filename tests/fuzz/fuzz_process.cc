@@ -17,18 +17,20 @@ std::vector<std::string> CommandArguments(int argc, char** argv) {
   return arguments;
 }
 
-std::vector<std::string> EnvironmentEntries() { return {}; }
+std::optional<std::string> FirstEnvironmentEntry(std::string_view) {
+  return std::nullopt;
+}
 
 void CatchUserBreak() {}
 
 bool UserBreakSeen() { return false; }
 
-void WriteConsole(std::string_view) {}
+void ShowOnConsole(std::string_view) {}
 
 void WriteStandardOutput(std::string_view bytes) {
   CapturedOutput().append(bytes);
 }
 
-void ExitProcess(int status) { throw RunEnded{status}; }
+void EndProcess(int status) { throw RunEnded{status}; }
 
 }  // namespace tallymoor
