@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/device_names.h"
+
 namespace tallymoor {
 
 namespace {
@@ -164,6 +166,16 @@ bool FakeFiles::IsDevice(OsHandle handle) {
 
 OsFound FakeFiles::Exists(const std::string& path) {
   return {entries.count(path) != 0, 0};
+}
+
+char FakeFiles::DirectorySeparator() const {
+  return rules == PathRules::kPosix ? '/' : '\\';
+}
+
+// Windows keeps the DOS device names in every folder, with the superscript
+// digits of code page 1252; DOS and POSIX tell a device once it is open.
+bool FakeFiles::NamesReservedDevice(std::string_view name) const {
+  return rules == PathRules::kWindows && NamesDosDevice(name, "\xB9\xB2\xB3");
 }
 
 OsListing FakeFiles::ListDirectory(const std::string& path) {

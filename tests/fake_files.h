@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os_file.h"
@@ -59,6 +60,9 @@ struct Struck {
   int error;  ///< the DOS number returned, 0 for a short write
 };
 
+/// The platforms whose path rules the in-memory layer can answer with.
+enum class PathRules { kPosix, kWindows, kDos };
+
 class FakeFiles final : public OsFiles {
  public:
   struct Entry {
@@ -79,6 +83,8 @@ class FakeFiles final : public OsFiles {
   std::vector<Struck> struck;
   /// Bytes the disk still takes; a write beyond them is cut short.
   std::optional<std::size_t> space;
+  /// Whose directory separator and device names the layer answers with.
+  PathRules rules = PathRules::kPosix;
 
   std::size_t OpenHandles() const { return open_.size(); }
   std::size_t Calls(FileOp op) const {
@@ -104,6 +110,8 @@ class FakeFiles final : public OsFiles {
   /// No other run shares the memory, so the lock is always free.
   OsOpened LockDirectory(const std::string&) override { return {0, 0}; }
   void UnlockDirectory(OsHandle) override {}
+  char DirectorySeparator() const override;
+  bool NamesReservedDevice(std::string_view name) const override;
 
  private:
   struct OpenedFile {

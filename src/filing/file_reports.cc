@@ -20,7 +20,8 @@ constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 // other case than an entry already in the directory names that entry; the
 // directory is only locked and listed when the name as given finds nothing.
 void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
-  std::string dir_with_separator = FbbDir() + DirectorySeparator();
+  OsFiles& files = score_file.files;
+  std::string dir_with_separator = FbbDir() + files.DirectorySeparator();
   std::string path = dir_with_separator + file_name;
   if (OpenForAppendIfExists(score_file, path)) return;
   if (file_name.empty()) {
@@ -30,7 +31,6 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   // Another run may be creating the name in other case at this instant:
   // with the listing and the creation under one lock, the later of the two
   // finds the earlier's file in the listing.
-  OsFiles& files = score_file.files;
   OsOpened lock = files.LockDirectory(FbbDir());
   if (lock.error != 0) IoStop(lock.error, filing_place::kLockDirectory);
   OsListing listing = files.ListDirectory(FbbDir());
@@ -51,7 +51,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   if (IsOpen(score_file)) CloseFile(score_file);
   if (NameLeavesDirectory(name)) IoStop(5, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
-  if (NamesReservedDevice(file_name))
+  if (score_file.files.NamesReservedDevice(file_name))
     IoStop(5, filing_place::kScoreNameIsDevice);
   OpenNamedFile(score_file, file_name);
   if (IsDevice(score_file)) {

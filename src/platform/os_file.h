@@ -11,7 +11,7 @@
 
 namespace tallymoor {
 
-/// A file descriptor on POSIX, a HANDLE on Windows.
+/// A file descriptor on POSIX, a HANDLE on Windows, a DOS file handle.
 using OsHandle = std::intptr_t;
 
 enum class OsOpenMode {
@@ -100,17 +100,18 @@ class OsFiles {
   /// there may need none. A user break ends the wait with `kWaitBroken`.
   virtual OsOpened LockDirectory(const std::string& path) = 0;
   virtual void UnlockDirectory(OsHandle lock) = 0;
+
+  /// The directory separator of the platform's paths.
+  virtual char DirectorySeparator() const = 0;
+  /// True when a file name, whatever directory it stands in, names one of
+  /// the platform's devices rather than a file before anything is opened
+  /// (Windows' CON, NUL, COM1, ...). Where devices are entries of their own,
+  /// the device test after the open tells instead.
+  virtual bool NamesReservedDevice(std::string_view name) const = 0;
 };
 
 /// The operating system's own implementation.
 OsFiles& SystemFiles();
-
-/// The directory separator of the platform's paths.
-char DirectorySeparator();
-
-/// True when a file name, whatever directory it stands in, names one of the
-/// platform's devices rather than a file (Windows' CON, NUL, COM1, ...).
-bool NamesReservedDevice(std::string_view name);
 
 /// The DOS error number for one of the platform's own error codes (errno on
 /// POSIX, GetLastError on Windows).

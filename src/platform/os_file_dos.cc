@@ -209,6 +209,12 @@ class DosFiles final : public OsFiles {
   // runs can create one name in two cases, and no lock is needed.
   OsOpened LockDirectory(const std::string&) override { return {-1, 0}; }
   void UnlockDirectory(OsHandle) override {}
+
+  char DirectorySeparator() const override { return '\\'; }
+  // DOS finds its devices (NUL, CON, CLOCK$, installed drivers, with any
+  // extension) in every folder itself; the device test after the open
+  // tells.
+  bool NamesReservedDevice(std::string_view) const override { return false; }
 };
 
 }  // namespace
@@ -217,12 +223,6 @@ OsFiles& SystemFiles() {
   static DosFiles files;
   return files;
 }
-
-char DirectorySeparator() { return '\\'; }
-
-// DOS finds its devices (NUL, CON, CLOCK$, installed drivers, with any
-// extension) in every folder itself; the device test after the open tells.
-bool NamesReservedDevice(std::string_view) { return false; }
 
 // The numbers are DOS's own already.
 int DosErrorNumber(int os_error, OsActivity) { return os_error; }

@@ -271,6 +271,10 @@ class PosixFiles final : public OsFiles {
     return {fd, 0};
   }
 
+  char DirectorySeparator() const override { return '/'; }
+  // Devices are entries of their own here, found by their type once opened.
+  bool NamesReservedDevice(std::string_view) const override { return false; }
+
   void UnlockDirectory(OsHandle lock) override {
     if (lock >= 0) close(Fd(lock));
   }
@@ -285,11 +289,6 @@ OsFiles& SystemFiles() {
   static PosixFiles files;
   return files;
 }
-
-char DirectorySeparator() { return '/'; }
-
-// Devices are entries of their own here, found by their type once opened.
-bool NamesReservedDevice(std::string_view) { return false; }
 
 int DosErrorNumber(int os_error, OsActivity activity) {
   switch (os_error) {

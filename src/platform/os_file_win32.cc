@@ -323,6 +323,9 @@ class Win32Files final : public OsFiles {
     CloseHandle(Win(lock));
   }
 
+  char DirectorySeparator() const override { return '\\'; }
+  bool NamesReservedDevice(std::string_view name) const override;
+
  private:
   static constexpr DWORD kWaitStepMs = 10;
 
@@ -369,18 +372,16 @@ std::string SuperscriptDigits() {
   return digits;
 }
 
+bool Win32Files::NamesReservedDevice(std::string_view name) const {
+  static const std::string superscript_digits = SuperscriptDigits();
+  return NamesDosDevice(name, superscript_digits);
+}
+
 }  // namespace
 
 OsFiles& SystemFiles() {
   static Win32Files files;
   return files;
-}
-
-char DirectorySeparator() { return '\\'; }
-
-bool NamesReservedDevice(std::string_view name) {
-  static const std::string superscript_digits = SuperscriptDigits();
-  return NamesDosDevice(name, superscript_digits);
 }
 
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of headers names.

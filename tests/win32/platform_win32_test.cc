@@ -59,11 +59,11 @@ TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
 TEST(Win32DeviceName, TakesTheSuperscriptDigitsOfTheCodePage) {
   // 0xB9, 0xB2 and 0xB3 are the superscripts in code page 1252.
   const bool superscripts = GetACP() == 1252;
-  EXPECT_TRUE(NamesReservedDevice("C:\\FBB\\Com1 .sc"));
+  EXPECT_TRUE(SystemFiles().NamesReservedDevice("C:\\FBB\\Com1 .sc"));
   for (const char* name : {"COM\xB9", "lpt\xB2.sc", "LPT\xB3"}) {
-    EXPECT_EQ(superscripts, NamesReservedDevice(name)) << name;
+    EXPECT_EQ(superscripts, SystemFiles().NamesReservedDevice(name)) << name;
   }
-  EXPECT_FALSE(NamesReservedDevice("COM\xB4"));
+  EXPECT_FALSE(SystemFiles().NamesReservedDevice("COM\xB4"));
 }
 
 class Win32Files : public ::testing::Test {
