@@ -39,11 +39,10 @@ tallymoor_dos_program(tallymoor TALLYMOR.COM)
 
 # Helpers of the DOS tests, run under DOSBox by scripts/test-dos.sh.
 add_executable(tallymoor_screen tests/dos/screen_dump.cc)
-target_link_libraries(tallymoor_screen PRIVATE tallymoor_core tallymoor_files
-  tallymoor_process)
+target_link_libraries(tallymoor_screen PRIVATE tallymoor_core tallymoor_platform)
 tallymoor_dos_program(tallymoor_screen SCREEN.COM)
 
 add_executable(tallymoor_dos_platform_test tests/dos/platform_test.cc)
 target_link_libraries(tallymoor_dos_platform_test PRIVATE tallymoor_core
-  tallymoor_files tallymoor_process)
+  tallymoor_platform)
 tallymoor_dos_program(tallymoor_dos_platform_test DOSTEST.COM)

@@ -10,8 +10,7 @@
 #       the expected files, and the end-to-end and Windows-only tests
 #       against the zip's tallymoor.exe under wine (scripts/test-windows.sh)
 #   tallymoor-VERSION-dos.zip
-#       made in dist/ and tested under DOSBox by scripts/package-dos.sh,
-#       when that script exists
+#       made in dist/ and tested under DOSBox by scripts/package-dos.sh
 #
 # Needs root (the amd64 package is installed and removed again).
 set -euo pipefail
@@ -56,18 +55,14 @@ chmod -R a+rX "$work"  # one case runs the program as another user
 TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh
 cp "build-pkg-windows/$zip" dist/
 
-# The DOS zip, once its script is there: it builds the zip into dist/ and
-# tests it under DOSBox.
-if [[ -x scripts/package-dos.sh ]]; then
-  command -v dosbox >/dev/null || fail "the DOS zip is tested under dosbox"
-  scripts/package-dos.sh
-  dos=dist/tallymoor-$version-dos.zip
-  [[ $dos -nt $work/start ]] || fail "scripts/package-dos.sh made no $dos"
-  cmake -E tar tf "$dos" | grep -qx 'TALLYMOR.COM' ||
-    fail "$dos holds no TALLYMOR.COM"
-else
-  echo "release.sh: no scripts/package-dos.sh yet, so no DOS zip"
-fi
+# The DOS zip: package-dos.sh builds it into dist/ and tests it under
+# DOSBox.
+command -v dosbox >/dev/null || fail "the DOS zip is tested under dosbox"
+scripts/package-dos.sh
+dos=dist/tallymoor-$version-dos.zip
+[[ $dos -nt $work/start ]] || fail "scripts/package-dos.sh made no $dos"
+cmake -E tar tf "$dos" | grep -qx 'TALLYMOR.COM' ||
+  fail "$dos holds no TALLYMOR.COM"
 
 (cd dist && sha256sum -- * >SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
 echo "release.sh: dist/ holds, each tested:"

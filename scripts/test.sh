@@ -14,7 +14,11 @@ for preset in dev asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+scripts/link-graph.sh build-dev  # no library needs one above it
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
 scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
 scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, differential
 scripts/test-arm.sh  # the arm64 and armhf programs under qemu: end-to-end cases
+# The cross builds' libraries keep the same ladder.
+scripts/link-graph.sh build-windows x86_64-w64-mingw32-nm
+scripts/link-graph.sh build-dos

@@ -1,7 +1,7 @@
 // reference_rules.h: the DOS reading rules and the report rules written out
 // again as plainly as possible, for the fuzzers to hold the program to.
-#ifndef TALLYMOOR_TESTS_FUZZ_REFERENCE_RULES_H_
-#define TALLYMOOR_TESTS_FUZZ_REFERENCE_RULES_H_
+#ifndef TALLYMOOR_TESTS_REFERENCE_RULES_H_
+#define TALLYMOOR_TESTS_REFERENCE_RULES_H_
 
 #include <algorithm>
 #include <string>
@@ -68,4 +68,4 @@ inline ReferenceReports ReportsOf(std::string_view bytes) {
 
 }  // namespace tallymoor
 
-#endif  // TALLYMOOR_TESTS_FUZZ_REFERENCE_RULES_H_
+#endif  // TALLYMOOR_TESTS_REFERENCE_RULES_H_
