@@ -10,9 +10,9 @@
 
 namespace tallymoor {
 
-/// The value of the process environment's first entry that begins with
-/// exactly "FBB=", whole; empty when there is none. No case folding, no
-/// blanks before "=".
+/// The value of the process environment's first entry that begins with the
+/// capitals FBB directly followed by "=", whole; empty when there is none.
+/// No case folding, no blanks before "=".
 std::string FbbSetting();
 
 /// True for 1, 2 or 3 arguments.

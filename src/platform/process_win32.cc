@@ -76,8 +76,8 @@ std::vector<std::string> CommandArguments(int, char**) {
   return SplitCommandText(GetCommandLineA());
 }
 
-// The block keeps each name in the case it was set in, so FBB=... and
-// fbb=... stay apart here although Windows' own look-up confuses them.
+// The block keeps each name in the case it was set in, so name=... and
+// NAME=... stay apart here although Windows' own look-up confuses them.
 std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
   std::optional<std::string> found;
   char* block = GetEnvironmentStringsA();
