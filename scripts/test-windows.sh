@@ -1,29 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds tallymoor.exe and runs the end-to-end tests against it under
-# wine, together with the cases only Windows has. Arguments are passed on to
-# the test binary; TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe to
-# test than the one built here.
+# Cross-builds tallymoor.exe and tests it under wine: the platform layer's
+# own tests, the shared end-to-end suites (scripts/run-e2e.sh windows) and
+# the cases only Windows has. Arguments are passed on to the test binaries;
+# TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe to test than the
+# one built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The program's command is split at blanks by the tests.
-for path in "$root" "${TMPDIR:-/tmp}"; do
-  if [[ "$path" == *[[:space:]]* ]]; then
-    echo "test-windows.sh: this path must not hold blanks: $path" >&2
-    exit 1
-  fi
-done
-
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-
-# The test binary is the Linux one, built apart from build/ so that this
-# script can run beside the default preset.
-cmake --preset dev -B build-wintest >/dev/null
-cmake --build build-wintest -j "$jobs" --target tallymoor_tests \
-  tallymoor_windows_tests
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs" --target tallymoor_windows_tests
 
 # A prefix of our own, no debug chatter, and no offer to install Mono or
 # Gecko, which nothing here needs.
@@ -45,15 +34,9 @@ wine build-windows/tests/win32/tallymoor_win32_tests.exe --gtest_brief=1 \
 # The program under test: the one built here, or another (such as the one
 # in the release zip) that TALLYMOOR_WINDOWS_PROGRAM names.
 program=${TALLYMOOR_WINDOWS_PROGRAM:-$root/build-windows/tallymoor.exe}
-# The tests start the program with exactly the environment a case gives
-# it, so wine's own settings travel in the command. TMPDIR too: wine finds
-# its server under it, and a client that looks elsewhere starts its own.
-export TALLYMOOR_COMMAND="env TMPDIR=$TMPDIR WINEPREFIX=$WINEPREFIX \
-WINEDEBUG=$WINEDEBUG WINEDLLOVERRIDES=$WINEDLLOVERRIDES \
-wine $program"
-# The shared end-to-end suites, then the Windows-only cases. Further
-# arguments go to both test binaries (a later --gtest_filter wins).
-filter=$(scripts/e2e-filter.sh windows build-wintest/tests/tallymoor_tests)
-build-wintest/tests/tallymoor_tests \
-  --gtest_filter="$filter" --gtest_brief=1 "$@"
-build-wintest/tests/tallymoor_windows_tests --gtest_brief=1 "$@"
+scripts/run-e2e.sh windows "$program" "$@"
+# The Windows-only cases, through the launchers run-e2e.sh wrote.
+TALLYMOOR_COMMAND=$root/build-dev/e2e/windows/tallymoor \
+  TALLYMOOR_WINE=$root/build-dev/e2e/windows/wine \
+  TALLYMOOR_WINDOWS_EXE=$(realpath "$program") \
+  build-dev/tests/tallymoor_windows_tests --gtest_brief=1 "$@"

@@ -11,20 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 namespace tallymoor {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ProgramCommand() {
+std::string ProgramCommand() {
   const char* command = std::getenv("TALLYMOOR_COMMAND");
-  if (command == nullptr || *command == '\0') return {TALLYMOOR_PROGRAM};
-  std::vector<std::string> words;
-  std::istringstream in(command);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
+  if (command == nullptr || *command == '\0') return TALLYMOOR_PROGRAM;
+  return command;
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments,
@@ -32,7 +28,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& prefix,
                       const std::string& working_dir) {
   std::vector<std::string> words = prefix;
-  for (const std::string& word : ProgramCommand()) words.push_back(word);
+  words.push_back(ProgramCommand());
   words.insert(words.end(), arguments.begin(), arguments.end());
   return RunCommand(words, environment, working_dir);
 }

@@ -16,9 +16,11 @@ struct ProgramRun {
   std::string console;
 };
 
-/// The command that starts the program: the built tallymoor, or what the
-/// environment variable TALLYMOOR_COMMAND holds (words split at blanks).
-std::vector<std::string> ProgramCommand();
+/// The executable that starts the program: the built tallymoor, or the one
+/// the environment variable TALLYMOOR_COMMAND names, taken whole (blanks
+/// and all). Another platform's runner names a launcher there that starts
+/// its program under wine, qemu or DOSBox.
+std::string ProgramCommand();
 
 /// Runs `prefix` + the program + `arguments` with exactly `environment`, in
 /// `working_dir` when it is not empty.

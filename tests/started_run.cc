@@ -13,8 +13,7 @@ namespace tallymoor {
 StartedRun::StartedRun(const TempDir& dir, const std::string& report_path,
                        const std::string& fbb, const std::vector<int>& ignored)
     : out_(dir / "out"), err_(dir / "err") {
-  std::vector<std::string> words = ProgramCommand();
-  words.push_back(report_path);
+  std::vector<std::string> words = {ProgramCommand(), report_path};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

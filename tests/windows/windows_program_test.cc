@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -40,12 +41,36 @@ std::string WindowsPath(const std::string& unix_path) {
   return path;
 }
 
+// What the runner (scripts/run-e2e.sh) says of the program under test,
+// beside the launcher in TALLYMOOR_COMMAND.
+std::string RunnerSetting(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+// `word` as one word of a POSIX shell command.
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 class WindowsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    command_ = ProgramCommand();
-    if (command_.empty() || !EndsWithExe(command_.back())) {
-      GTEST_FAIL() << "TALLYMOOR_COMMAND must start tallymoor.exe";
+    // The .exe itself, and a launcher that runs a Windows command under
+    // the same wine as the launcher of TALLYMOOR_COMMAND.
+    program_ = RunnerSetting("TALLYMOOR_WINDOWS_EXE");
+    wine_ = RunnerSetting("TALLYMOOR_WINE");
+    if (!EndsWithExe(program_) || wine_.empty()) {
+      GTEST_FAIL() << "TALLYMOOR_WINDOWS_EXE must name tallymoor.exe and "
+                      "TALLYMOOR_WINE the launcher of wine";
     }
     std::filesystem::create_directory(fbb());
     WriteBytes(report(), kOneReport);
@@ -53,17 +78,15 @@ class WindowsProgram : public ::testing::Test {
 
   std::string fbb() const { return tmp_ / "fbb"; }
   std::string report() const { return tmp_ / "report.txt"; }
-  std::string exe() const { return WindowsPath(command_.back()); }
+  std::string exe() const { return WindowsPath(program_); }
 
   // Runs the lines as a batch file under wine's cmd, as FBB runs appel.bat.
   ProgramRun RunBatch(const std::vector<std::string>& lines) {
     std::string bytes = "@ECHO OFF\r\n";
     for (const std::string& line : lines) bytes += line + "\r\n";
     WriteBytes(tmp_ / "appel.bat", bytes);
-    std::vector<std::string> command(command_.begin(), command_.end() - 1);
-    command.insert(command.end(),
-                   {"cmd", "/c", WindowsPath(tmp_ / "appel.bat")});
-    return RunCommand(command, {}, tmp_.path());
+    return RunCommand({wine_, "cmd", "/c", WindowsPath(tmp_ / "appel.bat")},
+                      {}, tmp_.path());
   }
 
   ProgramRun File(const std::string& report_bytes) {
@@ -71,13 +94,14 @@ class WindowsProgram : public ::testing::Test {
     return RunProgram({report()}, {"FBB=" + fbb()});
   }
 
-  std::vector<std::string> command_;
+  std::string program_;
+  std::string wine_;
   TempDir tmp_;
 };
 
 TEST_F(WindowsProgram, SplitsTheCommandTextAtBlanksAndControlBytesOnly) {
   std::filesystem::create_directory(tmp_ / "my dir");
-  std::filesystem::copy_file(command_.back(), tmp_ / "my dir/tallymoor.exe");
+  std::filesystem::copy_file(program_, tmp_ / "my dir/tallymoor.exe");
   const std::string path = WindowsPath(report());
   struct Case {
     const char* why;
@@ -168,16 +192,16 @@ std::string ScreenText(std::string bytes) {
 // messages reach it through CONOUT$, and neither standard output nor
 // standard error sees them, also when standard output is redirected.
 TEST_F(WindowsProgram, MessagesGoToTheConsoleNotToTheStreams) {
-  std::string program;
-  for (const std::string& word : command_) program += word + " ";
+  const std::string program = ShellWord(ProgramCommand()) + " ";
   const std::string out = tmp_ / "out", err = tmp_ / "err";
   struct Case {
     const char* why;
     std::string redirect;
     bool on_screen;  // wine's console shows text only while stdout is a tty
   } cases[] = {
-      {"standard error redirected", " 2>" + err, true},
-      {"standard output redirected too", " >" + out + " 2>" + err, false},
+      {"standard error redirected", " 2>" + ShellWord(err), true},
+      {"standard output redirected too",
+       " >" + ShellWord(out) + " 2>" + ShellWord(err), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -333,16 +357,14 @@ TEST_F(WindowsProgram, LeavesTheSameScoreFilesAsTheLinuxProgram) {
       "after\r\n";
   WriteBytes(report(), report_bytes);
   Files results[2];
-  const std::vector<std::string> programs[2] = {{TALLYMOOR_PROGRAM}, command_};
+  const std::string programs[2] = {TALLYMOOR_PROGRAM, ProgramCommand()};
   for (int i = 0; i < 2; ++i) {
     std::filesystem::remove_all(fbb());
     std::filesystem::create_directory(fbb());
     for (const auto& [name, bytes] : before)
       WriteBytes(fbb() + "/" + name, bytes);
-    std::vector<std::string> command = programs[i];
-    command.push_back(report());
-    ProgramRun run = RunCommand(command, {"FBB=" + fbb()});
-    EXPECT_EQ(0, run.exit_status) << programs[i].back();
+    ProgramRun run = RunCommand({programs[i], report()}, {"FBB=" + fbb()});
+    EXPECT_EQ(0, run.exit_status) << programs[i];
     results[i] = DirectoryFiles(fbb());
   }
   EXPECT_EQ(4u, results[0].size());
