@@ -16,7 +16,7 @@ set(TALLYMOOR_DOS_FLAGS
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics \
 -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns \
--idirafter ${CMAKE_CURRENT_LIST_DIR}/dos-stub")
+-idirafter \"${CMAKE_CURRENT_LIST_DIR}/dos-stub\"")
 set(CMAKE_CXX_FLAGS_INIT "${TALLYMOOR_DOS_FLAGS}")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
@@ -24,7 +24,7 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-m16 -nostdlib -static -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--build-id=none \
 -Wl,--no-warn-rwx-segments \
--Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos-com.ld")
+\"-Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos-com.ld\"")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
