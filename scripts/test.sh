@@ -2,7 +2,8 @@
 # Installs what is missing (scripts/install-missing.sh), builds tallymoor
 # and runs every test: the developer build, where a warning is an error,
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the fuzzers, and the Windows and ARM programs under wine and qemu.
+# the fuzzers, and the Windows, DOS and ARM programs under wine, DOSBox and
+# qemu (each runs the shared end-to-end suites through scripts/run-e2e.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
