@@ -72,13 +72,17 @@ class WindowsProgram : public ::testing::Test {
       GTEST_FAIL() << "TALLYMOOR_WINDOWS_EXE must name tallymoor.exe and "
                       "TALLYMOOR_WINE the launcher of wine";
     }
+    // A copy in the test's folder, so that a batch line names it without
+    // quotes wherever the checkout lies.
+    std::filesystem::copy_file(program_, tmp_ / "tallymoor.exe");
     std::filesystem::create_directory(fbb());
     WriteBytes(report(), kOneReport);
   }
 
   std::string fbb() const { return tmp_ / "fbb"; }
   std::string report() const { return tmp_ / "report.txt"; }
-  std::string exe() const { return WindowsPath(program_); }
+  // The .exe as a batch line names it: the copy in the test's folder.
+  std::string exe() const { return WindowsPath(tmp_ / "tallymoor.exe"); }
 
   // Runs the lines as a batch file under wine's cmd, as FBB runs appel.bat.
   ProgramRun RunBatch(const std::vector<std::string>& lines) {
