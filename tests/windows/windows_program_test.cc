@@ -89,8 +89,8 @@ class WindowsProgram : public ::testing::Test {
     std::string bytes = "@ECHO OFF\r\n";
     for (const std::string& line : lines) bytes += line + "\r\n";
     WriteBytes(tmp_ / "appel.bat", bytes);
-    return RunCommand({wine_, "cmd", "/c", WindowsPath(tmp_ / "appel.bat")},
-                      {}, tmp_.path());
+    return RunCommand({wine_, "cmd", "/c", WindowsPath(tmp_ / "appel.bat")}, {},
+                      tmp_.path());
   }
 
   ProgramRun File(const std::string& report_bytes) {
