@@ -1,15 +1,32 @@
-// out_of_memory_dos.cc: the DOS program's stop when its heap is full,
-// called by the runtime as main is: through IoStop, with 8, so that the
-// score files being written are cut back like after any failed operation.
+// out_of_memory_dos.cc: the DOS program's stops for want of memory, called
+// by the runtime as main is. A full heap stops through IoStop, with 8, so
+// that the score files being written are cut back like after any failed
+// operation; the two stops without a heap write a message made from the
+// table of places as the program was compiled.
 #include "app/dos_memory_places.h"
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/out_of_memory.h"
 
 namespace tallymoor {
 
+namespace {
+
+[[noreturn]] void StopWith(const FixedStopMessage& message) {
+  dos::WriteHandle(1, message.text, FixedStopMessage::kLength);
+  dos::Terminate(kInsufficientMemory);
+}
+
+}  // namespace
+
 void dos::OutOfMemory() {
-  constexpr int kInsufficientMemory = 8;
-  if (!ReleaseReserveForStop()) StopWithoutMemory();
+  if (!ReleaseReserveForStop()) {
+    StopWith(dos_memory_place::kOutOfMemoryMessage);
+  }
   IoStop(kInsufficientMemory, dos_memory_place::kOutOfMemory);
+}
+
+void dos::StopAtStartWithoutMemory() {
+  StopWith(dos_memory_place::kStartWithoutMemoryMessage);
 }
 
 }  // namespace tallymoor

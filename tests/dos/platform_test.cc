@@ -9,7 +9,6 @@
 //   LOCK      what DOS answers to a lock, and that Lock takes it
 //   MEMORY    a full heap ends the run through IoStop with 8, and the score
 //             file being written is cut back to its old length
-#include <cstdio>
 #include <string>
 
 #include "platform/dos/dos_calls.h"
@@ -28,11 +27,7 @@ void RaiseCriticalError(std::uint16_t code) {
   asm volatile("int $0x24" : "+D"(code) : "a"(std::uint16_t{0}) : "memory");
 }
 
-std::string Number(int n) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", n);
-  return text;
-}
+std::string Number(int n) { return std::to_string(n); }
 
 int Critical() {
   OsFiles& files = SystemFiles();

@@ -1,6 +1,5 @@
 // c_routines.cc: the few C library routines the program calls, for a DOS
 // program that links no library.
-#include <cstdarg>
 #include <cstddef>
 
 #include "platform/dos/exit.h"
@@ -54,87 +53,6 @@ void* memchr(const void* from, int value, std::size_t count) {
 std::size_t strlen(const char* text) {
   std::size_t length = 0;
   while (text[length] != '\0') ++length;
-  return length;
-}
-
-// Enough of vsnprintf for the program's messages: %d, %u, %x, %X, %s, %c
-// and %%, with a zero flag and a width.
-int vsnprintf(char* out, std::size_t room, const char* format, va_list args) {
-  std::size_t length = 0;
-  auto put = [&](char c) {
-    if (length + 1 < room) out[length] = c;
-    ++length;
-  };
-  for (const char* f = format; *f != '\0'; ++f) {
-    if (*f != '%') {
-      put(*f);
-      continue;
-    }
-    ++f;
-    char pad = ' ';
-    if (*f == '0') {
-      pad = '0';
-      ++f;
-    }
-    unsigned width = 0;
-    for (; *f >= '0' && *f <= '9'; ++f) width = width * 10 + (*f - '0');
-    char digits[12];
-    unsigned count = 0;
-    bool negative = false;
-    switch (*f) {
-      case 'd':
-      case 'u':
-      case 'x':
-      case 'X': {
-        unsigned base = (*f == 'x' || *f == 'X') ? 16 : 10;
-        const char* glyphs =
-            *f == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-        unsigned value;
-        if (*f == 'd') {
-          int signed_value = va_arg(args, int);
-          negative = signed_value < 0;
-          value = negative ? 0u - static_cast<unsigned>(signed_value)
-                           : static_cast<unsigned>(signed_value);
-        } else {
-          value = va_arg(args, unsigned);
-        }
-        do {
-          digits[count++] = glyphs[value % base];
-          value /= base;
-        } while (value != 0);
-        if (negative) --width;
-        if (negative && pad == '0') put('-');
-        for (unsigned i = count; i < width; ++i) put(pad);
-        if (negative && pad != '0') put('-');
-        while (count > 0) put(digits[--count]);
-        break;
-      }
-      case 's': {
-        const char* text = va_arg(args, const char*);
-        unsigned size = static_cast<unsigned>(strlen(text));
-        for (unsigned i = size; i < width; ++i) put(' ');
-        for (const char* c = text; *c != '\0'; ++c) put(*c);
-        break;
-      }
-      case 'c':
-        put(static_cast<char>(va_arg(args, int)));
-        break;
-      case '%':
-        put('%');
-        break;
-      default:
-        return -1;
-    }
-  }
-  if (room > 0) out[length < room ? length : room - 1] = '\0';
-  return static_cast<int>(length);
-}
-
-int snprintf(char* out, std::size_t room, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int length = vsnprintf(out, room, format, args);
-  va_end(args);
   return length;
 }
 

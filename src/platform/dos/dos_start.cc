@@ -3,7 +3,6 @@
 // interrupt vectors set, and main run.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/exit.h"
@@ -33,7 +32,6 @@ namespace {
 constexpr std::uint8_t kStackPattern = 0xA5;
 // What the start itself may use of the stack while the pattern is laid.
 constexpr std::uint16_t kStartFrame = 64;
-constexpr std::uint8_t kInsufficientMemory = 8;
 
 std::uint16_t stack_top = 0;
 std::uint16_t stack_bottom = 0;
@@ -57,6 +55,24 @@ void EnsureTextMode() {
   CallVideo(set);
 }
 
+#ifdef TALLYMOOR_DOS_PEAKS
+char* PutText(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
+}
+
+char* PutDecimal(char* out, unsigned value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+#endif
+
 }  // namespace
 
 std::uint16_t StackTop() { return stack_top; }
@@ -75,11 +91,14 @@ std::uint16_t StackLowWater() {
 void Exit(int status) {
 #ifdef TALLYMOOR_DOS_PEAKS
   // A measuring build leaves its peaks in PEAKS.TXT of the current folder.
-  char line[64];
-  int length =
-      std::snprintf(line, sizeof line, "heap %u stack %u\r\n",
-                    static_cast<unsigned>(HeapPeak()),
-                    static_cast<unsigned>(stack_top - StackLowWater()));
+  char line[32];
+  char* end = line;
+  end = PutText(end, "heap ");
+  end = PutDecimal(end, static_cast<unsigned>(HeapPeak()));
+  end = PutText(end, " stack ");
+  end = PutDecimal(end, static_cast<unsigned>(stack_top - StackLowWater()));
+  end = PutText(end, "\r\n");
+  auto length = end - line;
   static const char kName[] = "PEAKS.TXT";
   Registers r;
   r.ax = 0x3C00;
@@ -106,9 +125,7 @@ extern "C" void DosStart() {
   auto heap_min = Offset(__heap_min);
   // DOS gives less than 64 KiB when memory is short; sp then stands lower.
   if (stack_top < image_end || stack_top - image_end < stack_size + heap_min) {
-    static const char kMessage[] = "Runtime error 008 at 0003:0000.\r\n";
-    WriteHandle(1, kMessage, sizeof kMessage - 1);
-    Terminate(kInsufficientMemory);
+    StopAtStartWithoutMemory();
   }
   stack_bottom = static_cast<std::uint16_t>(stack_top - stack_size);
   auto* fill = reinterpret_cast<volatile std::uint8_t*>(

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "platform/dos/dos_calls.h"
 #include "platform/dos/heap.h"
 
 namespace tallymoor::dos {
@@ -14,7 +13,6 @@ namespace {
 
 // Enough for the message the stop builds, as its text grows.
 constexpr std::size_t kStopReserve = 256;
-constexpr std::uint8_t kInsufficientMemory = 8;
 
 void* reserve = nullptr;
 bool released = false;
@@ -28,12 +26,6 @@ bool ReleaseReserveForStop() {
   released = true;
   Release(reserve);
   return true;
-}
-
-void StopWithoutMemory() {
-  static const char kMessage[] = "Runtime error 008 at 0003:0010.\r\n";
-  WriteHandle(1, kMessage, sizeof kMessage - 1);
-  Terminate(kInsufficientMemory);
 }
 
 }  // namespace tallymoor::dos

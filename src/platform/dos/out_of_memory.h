@@ -6,7 +6,8 @@ namespace tallymoor::dos {
 
 /// Called by operator new and the library's throw functions when the heap
 /// cannot meet a request. Like main, it is the program's own: it ends the
-/// run with 8, DOS's "insufficient memory" (src/app/out_of_memory_dos.cc).
+/// run with 8, DOS's "insufficient memory" (src/app/out_of_memory_dos.cc);
+/// when the stop itself finds no memory, it ends the run at once.
 [[noreturn]] void OutOfMemory();
 
 /// Keeps back a little heap for the stop, so that it can still build its
@@ -17,9 +18,9 @@ void ReserveForStop();
 /// (the stop itself ran out of memory).
 bool ReleaseReserveForStop();
 
-/// Ends the run with 8 and a message of its own, when even the stop found
-/// no memory.
-[[noreturn]] void StopWithoutMemory();
+/// Ends a run that DOS gave too little memory for, before anything is
+/// opened: the message, and 8. The program's own, like OutOfMemory.
+[[noreturn]] void StopAtStartWithoutMemory();
 
 }  // namespace tallymoor::dos
 
