@@ -8,13 +8,20 @@
 // of a second, so each suite runs all its cases in one batch, each case in
 // an 8.3 folder of its own made before the start.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,6 +79,9 @@ struct DosCase {
   bool appel = false;  // the shipped APPEL.BAT goes into the folder
   std::vector<std::string> read_only = {};
   bool unprivileged = false;
+  // When set, LOADFIX takes memory so that about this many KB are left for
+  // the run, and MEM's count of them is checked; 0 leaves all there is.
+  int free_kb = 0;
   std::vector<std::string> run;
   std::string tail = "";
   int status = 0;
@@ -254,6 +264,21 @@ const std::vector<DosCase>& DosCases() {
        .before = {},
        .run = {"C:\\DOSTEST.COM LOCK>%O"},
        .output = "lock: error 1\r\nLock: 0\r\n"},
+      // DOSBox starts sp near the top of the segment even when DOS gave
+      // a smaller block: only that block tells how much there is.
+      {.name = "ABlockOf31KbStopsWith8AndOpensNothing",
+       .why = "a block of 31 KB is too little: 8 at 0003:0000, nothing opened",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n\x1a"}},
+       .free_kb = 31,
+       .run = {fbb, run},
+       .status = 8,
+       .output = Stop(8, "0003:0000")},
+      {.name = "ABlockOf61KbFiles",
+       .why = "a block of 61 KB holds what the program needs: it files",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n\x1a"}},
+       .free_kb = 61,
+       .run = {fbb, run},
+       .after = {{"FBB/TETRIS.SC", "OLD\r\n" + kOneReport}}},
       {.name = "AFullHeapStopsWith8AndCutsTheScoreFileBack",
        .why = "a full heap stops with 8 and cuts the score file back",
        .before = {{"SCORE.SC", "OLD\r\n\x1a"}},
@@ -263,6 +288,20 @@ const std::vector<DosCase>& DosCases() {
        .after = {{"SCORE.SC", "OLD\r\n"}}},
   };
   return cases;
+}
+
+// What DOSBox leaves free for a program (MEM's count) with tests/dos/
+// dosbox.conf; LOADFIX takes the rest of it.
+constexpr int kDosboxFreeKb = 632;
+
+// MEM's count of free conventional memory in its output.
+int FreeKb(const std::string& mem_output) {
+  std::size_t digits = mem_output.find_first_of("0123456789");
+  if (digits == std::string::npos ||
+      mem_output.find(" Kb free conventional memory") == std::string::npos) {
+    throw std::runtime_error("no free memory in MEM's output: " + mem_output);
+  }
+  return std::stoi(mem_output.substr(digits));
 }
 
 std::string CaseFolder(std::size_t index) {
@@ -302,6 +341,11 @@ std::unique_ptr<DosboxRun> StartCases(const DriveC& drive, bool unprivileged) {
                                              fs::perms::others_read);
     }
     lines.insert(lines.end(), {"CD \\", "CLS"});
+    if (c.free_kb > 0) {
+      lines.push_back("LOADFIX -" + std::to_string(kDosboxFreeKb - c.free_kb) +
+                      ">NUL");
+      lines.push_back("MEM>" + folder + "\\MEM.TXT");
+    }
     for (std::string line : c.run) {
       ReplaceAll(line, "%D", folder);
       ReplaceAll(line, "%O", folder + "\\OUT.TXT");
@@ -310,6 +354,7 @@ std::unique_ptr<DosboxRun> StartCases(const DriveC& drive, bool unprivileged) {
     }
     for (const std::string& line : StatusLines(folder + "\\ST.TXT"))
       lines.push_back(line);
+    if (c.free_kb > 0) lines.push_back("LOADFIX -F>NUL");
     lines.insert(lines.end(),
                  {"C:\\SCREEN.COM " + folder + "\\SCR.BIN", "SET FBB="});
   }
@@ -361,7 +406,12 @@ TEST_P(DosOnlyCase, LeavesItsOutputScreenStatusAndFiles) {
   ASSERT_TRUE(got.contains("ST.TXT")) << "the batch wrote no status";
   ASSERT_TRUE(got.contains("SCR.BIN")) << "SCREEN.COM wrote no dump";
   const std::string dump = got["SCR.BIN"];
-  for (const char* run_file : {"OUT.TXT", "ST.TXT", "SCR.BIN"})
+  if (c.free_kb > 0) {
+    ASSERT_TRUE(got.contains("MEM.TXT")) << "MEM wrote nothing";
+    EXPECT_NEAR(c.free_kb, FreeKb(got["MEM.TXT"]), 1)
+        << "free memory for the run; is kDosboxFreeKb still right?";
+  }
+  for (const char* run_file : {"OUT.TXT", "ST.TXT", "SCR.BIN", "MEM.TXT"})
     got.erase(run_file);
 
   TreeFiles want;
@@ -383,6 +433,175 @@ INSTANTIATE_TEST_SUITE_P(Dos, DosOnlyCase,
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return std::string(DosCases()[info.param].name);
                          });
+
+// Runs on drives other than C:, the host folders DOSBox mounts for them:
+// each case files C:\Cn\REP.TXT into FBB on its own drive or folder, and
+// leaves its standard output, status and screen in C:\Cn.
+struct DriveRun {
+  std::string fbb;  // the DOS path of FBB's folder
+  std::string report;
+};
+
+struct DriveRunLeft {
+  int status = -1;
+  std::string output;
+  std::string console;
+};
+
+std::vector<DriveRunLeft> RunOnDrives(const std::vector<DriveRun>& runs,
+                                      const std::vector<std::string>& mounts,
+                                      std::string& failure) {
+  DriveC drive("tallymoor-drives");
+  CopyInto(drive.path(), "TALLYMOR.COM");
+  CopyInto(drive.path(), "SCREEN.COM");
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  for (std::size_t n = 0; n < runs.size(); ++n) {
+    const std::string folder = "C:\\" + CaseFolder(n);
+    LayOut(drive / CaseFolder(n), {{"REP.TXT", runs[n].report}});
+    lines.insert(lines.end(), {"CLS", "SET FBB=" + runs[n].fbb,
+                               "C:\\TALLYMOR.COM " + folder + "\\REP.TXT>" +
+                                   folder + "\\OUT.TXT"});
+    for (const std::string& line : StatusLines(folder + "\\ST.TXT"))
+      lines.push_back(line);
+    lines.push_back("C:\\SCREEN.COM " + folder + "\\SCR.BIN");
+  }
+  lines.push_back("EXIT");
+  WriteBytes(drive / "DRIVES.BAT", BatchBytes(lines));
+  failure = DosboxRun(drive.path(), "DRIVES.BAT", false, mounts).Wait(90);
+  std::vector<DriveRunLeft> left(runs.size());
+  for (std::size_t n = 0; failure.empty() && n < runs.size(); ++n) {
+    const std::string host = drive / CaseFolder(n);
+    left[n] = {ReadStatus(host + "/ST.TXT"), ReadBytes(host + "/OUT.TXT"),
+               ConsoleText(ReadBytes(host + "/SCR.BIN"))};
+  }
+  return left;
+}
+
+// A host folder mounted with -t cdrom is a drive DOS may not write.
+TEST(DosDrives, AReadOnlyDriveRefusesEveryWriteAndKeepsItsFiles) {
+  struct Row {
+    const char* why;
+    std::string score_file;  // its bytes on the drive; none when empty
+    std::string report;
+    int status;
+    std::string location;
+  };
+  const std::vector<Row> rows = {
+      {"appending: the last bytes are refused", "OLD\r\n", kOneReport, 5,
+       "0001:00E0"},
+      {"appending: the Ctrl-Z cut is refused", "OLD\r\n\x1a", kOneReport, 5,
+       "0001:0120"},
+      {"a new score file cannot be made", "", ReportTo("NEW.SC"), 2,
+       "0001:0020"},
+  };
+  DriveC cdrom("tallymoor-cdrom");
+  TreeFiles before;
+  std::vector<DriveRun> runs;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::string fbb = CaseFolder(n) + "/FBB/";
+    before[fbb] = "";
+    if (!rows[n].score_file.empty())
+      before[fbb + "TETRIS.SC"] = rows[n].score_file;
+    runs.push_back({"D:\\" + CaseFolder(n) + "\\FBB", rows[n].report});
+  }
+  LayOut(cdrom.path(), before);
+  std::string failure;
+  std::vector<DriveRunLeft> left =
+      RunOnDrives(runs, {"mount d " + cdrom.path() + " -t cdrom"}, failure);
+  ASSERT_EQ("", failure);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    SCOPED_TRACE(rows[n].why);
+    EXPECT_EQ(rows[n].status, left[n].status) << "exit status";
+    EXPECT_EQ(Stop(rows[n].status, rows[n].location), left[n].output);
+    EXPECT_EQ("", left[n].console) << "screen";
+  }
+  std::erase_if(before,
+                [](const auto& file) { return file.first.ends_with('/'); });
+  EXPECT_EQ(before, FilesUnder(cdrom.path())) << "files of the drive";
+}
+
+// A small tmpfs, which only root may mount, as a folder drive that is
+// nearly full.
+class SmallTmpfs {
+ public:
+  SmallTmpfs() : folder_("tallymoor-full") {
+    mounted_ =
+        mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=64k") == 0;
+    error_ = errno;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+  const std::string& path() const { return folder_.path(); }
+
+  // Fills the file system with FILL until `left` bytes are free.
+  void FillUntil(std::uint64_t left) const {
+    struct statvfs room;
+    if (statvfs(path().c_str(), &room) != 0)
+      throw std::runtime_error("statvfs failed on " + path());
+    std::uint64_t free = std::uint64_t{room.f_bavail} * room.f_frsize;
+    if (free < left || free > 64 * 1024)
+      throw std::runtime_error("no small tmpfs at " + path());
+    WriteBytes(path() + "/FILL", std::string(free - left, '\0'));
+  }
+
+ private:
+  DriveC folder_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// The disk fills while the second report of a score file is written: the
+// run stops with 101 and the score file keeps its old text and its first
+// report. The first report fits into the page the old text already holds.
+TEST(DosDrives, AFullDiskStopsWith101AndKeepsTheWholeReports) {
+  std::vector<std::unique_ptr<SmallTmpfs>> disks;
+  for (int n = 0; n < 4; ++n) disks.push_back(std::make_unique<SmallTmpfs>());
+  for (const auto& disk : disks) {
+    if (disk->mounted()) continue;
+    const char* ci = std::getenv("CI");
+    std::string why = "cannot mount a tmpfs (" +
+                      std::string(std::strerror(disk->error())) +
+                      "): the full disk needs root";
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  const std::string first = ReportTo("B.SC");
+  std::string second = "GO_HIGHSCORE : B.SC\r\n";
+  for (int i = 0; i < 600; ++i)
+    second += "PA" + std::to_string(i % 10) + "ABC " + std::to_string(i) +
+              " a line long enough to fill the disk soon\r\n";
+  second += "STOP_HIGHSCORE\r\n";
+
+  std::vector<DriveRun> runs;
+  std::vector<std::string> mounts;
+  std::vector<TreeFiles> before;
+  for (std::size_t n = 0; n < disks.size(); ++n) {
+    const char letter = static_cast<char>('d' + n);
+    before.push_back({{"FBB/B.SC", "OLD\r\n\x1a"}});
+    LayOut(disks[n]->path(), before[n]);
+    disks[n]->FillUntil(n * 4096);  // 0, 4, 8 and 12 KiB left
+    before[n]["FILL"] = ReadBytes(disks[n]->path() + "/FILL");
+    mounts.push_back(std::string("mount ") + letter + " " + disks[n]->path());
+    runs.push_back({std::string(1, letter) + ":\\FBB", first + second});
+  }
+  std::string failure;
+  std::vector<DriveRunLeft> left = RunOnDrives(runs, mounts, failure);
+  ASSERT_EQ("", failure);
+  for (std::size_t n = 0; n < disks.size(); ++n) {
+    SCOPED_TRACE(std::to_string(n * 4) + " KiB left");
+    EXPECT_EQ(101, left[n].status) << "exit status";
+    EXPECT_EQ(Stop(101, "0001:00C0"), left[n].output);
+    EXPECT_EQ("", left[n].console) << "screen";
+    TreeFiles want = before[n];
+    want["FBB/B.SC"] = "OLD\r\n" + first;
+    EXPECT_EQ(want, FilesUnder(disks[n]->path())) << "files of the disk";
+  }
+}
 
 // Random report files for the differential, from a fixed seed: mt19937's
 // numbers are the same in every standard library, the distributions' are

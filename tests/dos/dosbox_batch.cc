@@ -146,7 +146,8 @@ DriveC::~DriveC() {
 }
 
 DosboxRun::DosboxRun(const std::string& drive_c, const std::string& batch,
-                     bool unprivileged) {
+                     bool unprivileged,
+                     const std::vector<std::string>& mounts) {
   // DOSBox keeps its own settings under HOME; keep them out of the user's.
   const std::string home = drive_c + "-home";
   fs::create_directories(home);
@@ -159,7 +160,11 @@ DosboxRun::DosboxRun(const std::string& drive_c, const std::string& batch,
   }
   const std::string config = SourceFile("tests/dos/dosbox.conf");
   words.insert(words.end(), {"dosbox", "-conf", config, "-noconsole", "-c",
-                             "mount c " + drive_c, "-c", "c:", "-c", batch});
+                             "mount c " + drive_c});
+  for (const std::string& mount : mounts) {
+    words.insert(words.end(), {"-c", mount});
+  }
+  words.insert(words.end(), {"-c", "c:", "-c", batch});
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;

@@ -71,11 +71,13 @@ class DriveC {
 /// One DOSBox without window or sound, running C:\`batch` with the host
 /// folder `drive_c` as C:; the batch must end with EXIT. With
 /// `unprivileged`, a root caller runs DOSBox as user nobody, to whom the
-/// tree is given: the host's root may write a read-only file.
+/// tree is given: the host's root may write a read-only file. `mounts` are
+/// DOSBox's commands for further drives ("mount d /tmp/x -t cdrom").
 class DosboxRun {
  public:
   DosboxRun(const std::string& drive_c, const std::string& batch,
-            bool unprivileged = false);
+            bool unprivileged = false,
+            const std::vector<std::string>& mounts = {});
   ~DosboxRun();
   DosboxRun(const DosboxRun&) = delete;
   DosboxRun& operator=(const DosboxRun&) = delete;

@@ -42,6 +42,16 @@ std::uint16_t StackPointer() {
   return sp;
 }
 
+// The bytes of the block DOS gave the program, from the start of its
+// segment: the word at offset 2 of the program segment prefix is the
+// segment just past the block.
+std::uint32_t BlockLength() {
+  constexpr std::uint16_t kBlockEnd = 0x02;
+  std::uint16_t paragraphs =
+      static_cast<std::uint16_t>(OwnWord(kBlockEnd) - OwnSegment());
+  return std::uint32_t{paragraphs} * 16;
+}
+
 // The text modes of 40 and 80 columns and the monochrome one; any other
 // mode is switched to 80x25 colour text, which clears the screen.
 void EnsureTextMode() {
@@ -120,13 +130,13 @@ void Exit(int status) {
 extern "C" void DosStart() {
   using namespace tallymoor::dos;
   stack_top = StackPointer();
-  auto image_end = Offset(__bss_end);
   auto stack_size = Offset(__stack_size);
-  auto heap_min = Offset(__heap_min);
-  // DOS gives less than 64 KiB when memory is short; sp then stands lower.
-  if (stack_top < image_end || stack_top - image_end < stack_size + heap_min) {
-    StopAtStartWithoutMemory();
-  }
+  // Image, .bss, stack and the least heap, from the start of the segment.
+  std::uint32_t need =
+      std::uint32_t{Offset(__bss_end)} + stack_size + Offset(__heap_min);
+  // DOS gives less than 64 KiB when memory is short; start.S has then put
+  // the stack at the top of the block, where DOS itself may have put it.
+  if (BlockLength() < need || stack_top < need) StopAtStartWithoutMemory();
   stack_bottom = static_cast<std::uint16_t>(stack_top - stack_size);
   auto* fill = reinterpret_cast<volatile std::uint8_t*>(
       static_cast<std::uintptr_t>(stack_bottom));

@@ -1,12 +1,28 @@
 # start.S: where DOS enters the program (offset 100h of its segment), and
 # the interrupt handlers DOS calls back. DOS loads a .COM with cs, ds, es
-# and ss all on the program segment prefix and sp at the top of what it
-# could give, up to 64 KiB; nothing else is set, and memory is not zeroed.
+# and ss all on the program segment prefix and sp near the top of the
+# segment or of the block it gave, if that is smaller; nothing else is set,
+# and memory is not zeroed.
         .code16
         .section .text.start, "ax"
         .globl _start
 _start:
         cld
+        # DOS may give a block of less than 64 KiB and still start sp near
+        # the top of the segment (DOSBox does): the stack is then moved to
+        # the top of the block, whose end the word at offset 2 of the
+        # program segment prefix gives as a segment. DosStart checks that
+        # the block is large enough.
+        movw    2, %ax
+        movw    %cs, %bx
+        subw    %bx, %ax
+        cmpw    $0x1000, %ax
+        jae     1f
+        shlw    $4, %ax
+        cmpw    %sp, %ax
+        jae     1f
+        movw    %ax, %sp
+1:
         # The compiled code addresses the stack through esp.
         movzwl  %sp, %esp
         # .bss is only a range of the segment: clear it.
