@@ -2,7 +2,7 @@
 # Builds TALLYMOR.COM and makes dist/tallymoor-1.03-dos.zip: the program,
 # a README in DOS text and APPEL.BAT. Before listing it, the zip is tested:
 # its names are 8.3, its texts DOS text, and under DOSBox (where present)
-# APPEL.BAT from it files a report.
+# APPEL.BAT from it files a report and deletes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -55,11 +55,12 @@ if command -v dosbox >/dev/null; then
     timeout 60 dosbox -conf tests/dos/dosbox.conf -noconsole \
     -c "mount c $stage/c" -c "c:" -c "TEST.BAT" </dev/null >/dev/null 2>&1
   if [[ "$(tr -d '\r\n' <"$stage/c/STATUS.TXT")" != 0 ]] ||
-     ! cmp -s "$stage/c/REPORT.TXT" "$stage/c/FBB/TETRIS.SC"; then
-    echo "package-dos.sh: APPEL.BAT from the zip did not file the report" >&2
+     [[ -e "$stage/c/REPORT.TXT" ]] ||
+     ! cmp -s <(printf '%s' "$report") "$stage/c/FBB/TETRIS.SC"; then
+    echo "package-dos.sh: APPEL.BAT from the zip did not file and delete the report" >&2
     exit 1
   fi
-  echo "package-dos.sh: APPEL.BAT from the zip filed a report under DOSBox"
+  echo "package-dos.sh: APPEL.BAT from the zip filed and deleted a report under DOSBox"
 else
   echo "package-dos.sh: dosbox is not installed: the zip was not run"
 fi

@@ -71,7 +71,7 @@ void ReplaceAll(std::string& text, const std::string& from,
 // run it (%D stands for the case's folder, %O for the file that takes
 // standard output, %T for `tail`), and what must follow. The folder's files
 // after are those before, with `after` laid over them; `after` lists the
-// whole folder but the report.
+// whole folder but the report, and `gone` what is no longer there.
 struct DosCase {
   const char* name;
   const char* why;
@@ -88,6 +88,7 @@ struct DosCase {
   std::string output = "";
   std::string console = "";
   TreeFiles after = {};
+  std::vector<std::string> gone = {};  // files of `before` the run removed
 };
 
 TreeFiles ManyScoreFiles() {
@@ -217,12 +218,27 @@ const std::vector<DosCase>& DosCases() {
        .why = "a wildcard that matches nothing: no report file, no output",
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
        .run = {fbb, "C:\\TALLYMOR.COM %D\\X?.TXT>%O"}},
-      {.name = "AppelBatSetsFbbAndPassesTheStatusOn",
-       .why = "APPEL.BAT sets FBB and passes the status on in ERRORLEVEL",
+      {.name = "AppelBatSetsFbbFilesAndDeletesTheReport",
+       .why = "APPEL.BAT sets FBB, files, deletes the report, ERRORLEVEL 0",
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
        .appel = true,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
-       .after = {{"FBB/TETRIS.SC", kOneReport}}},
+       .after = {{"FBB/TETRIS.SC", kOneReport}},
+       .gone = {"REP.TXT"}},
+      // LOADFIX and MEM before it end with 0, which DOS leaves in
+      // ERRORLEVEL when it cannot load the program.
+      {.name = "AppelBatKeepsTheReportWhenDosCannotLoadTheProgram",
+       .why = "APPEL.BAT keeps the report when DOS cannot load TALLYMOR",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
+       .appel = true,
+       .free_kb = 16,
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
+      {.name = "AppelBatKeepsAReportWithNothingToFile",
+       .why = "APPEL.BAT keeps a report without a GO line: nothing proves "
+              "that TALLYMOR ran",
+       .before = {{"REP.TXT", "no report here\r\n"}, {"FBB/", ""}},
+       .appel = true,
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
@@ -420,6 +436,7 @@ TEST_P(DosOnlyCase, LeavesItsOutputScreenStatusAndFiles) {
   }
   if (c.appel) want["APPEL.BAT"] = AppelBat("C:\\" + CaseFolder(GetParam()));
   for (const auto& [path, bytes] : c.after) want[path] = bytes;
+  for (const std::string& path : c.gone) want.erase(path);
 
   EXPECT_EQ(c.status, ReadStatus(host + "/ST.TXT")) << "exit status";
   EXPECT_EQ(c.output, output) << "standard output";
