@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# Plays the example game of examples/fbb-linux inside a real FBB: Debian's
+# xfbbd on a throw-away BBS in a temporary directory, in a network
+# namespace of its own where only loopback exists, run as nobody. Two
+# players log in at once over telnet and file their scores through the
+# example wrapper; then a third plays while a directory stands in the
+# score file's place. Checks the score file's bytes, what each player saw,
+# the kept report and the system log line, and that xfbbd is gone.
+#
+#   scripts/test-fbb.sh            tallymoor from the dev build (build-dev/)
+#   scripts/test-fbb.sh PROGRAM    a tallymoor built elsewhere
+#
+# TEST_FBB_KEEP=1 keeps the temporary BBS, its logs and what the players saw.
+#
+# Needs root (for unshare) and the packages fbb, iproute2 and python3; it
+# skips without them, except under CI, where it fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+port=6300
+call=TM0TST
+
+# The inside of the namespace: the steps that talk to the BBS.
+if [[ ${1:-} == --inside ]]; then
+  work=$2
+  bbs=$work/bbs
+  xfbbd='' syslog=''
+  stop() {
+    local pid
+    for pid in $xfbbd $syslog; do
+      kill -TERM "$pid" 2>/dev/null || continue
+      for _ in {1..50}; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -KILL "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
+  }
+  trap stop EXIT
+  trap 'exit 143' TERM INT
+  ip link set lo up
+
+  # logger writes to /dev/log: a private /dev with the usual nodes and a
+  # socket that writes every message it receives into syslog.txt.
+  mkdir "$work/dev"
+  for node in null zero random urandom tty; do
+    touch "$work/dev/$node"
+    mount --bind "/dev/$node" "$work/dev/$node"
+  done
+  python3 -c '
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1] + ".new")
+os.chmod(sys.argv[1] + ".new", 0o666)
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+with open(sys.argv[2], "ab", buffering=0) as log:
+    while True:
+        log.write(s.recv(65536) + b"\n")
+' "$work/dev/log" "$work/syslog.txt" &
+  syslog=$!
+  for _ in {1..50}; do
+    [[ -S $work/dev/log ]] && break
+    sleep 0.1
+  done
+  [[ -S $work/dev/log ]] || { echo "test-fbb.sh: no syslog socket" >&2; exit 1; }
+  mount --rbind "$work/dev" /dev
+
+  # As Debian's start script runs it: from the data directory, with FBB
+  # set to the daemon's own path.
+  daemon=(env -i PATH=/bin:/usr/bin:/sbin:/usr/sbin FBB=/usr/sbin/xfbbd
+    FBBCONF="$bbs/conf/fbb.conf"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/sbin/xfbbd -n)
+
+  # The first start asks whether to create each missing file; it stops
+  # after setting up, with status 2.
+  (cd "$bbs/data" && yes Y | timeout 30 "${daemon[@]}" -i 2>&1 |
+    head -c 1000000 >"$work/init.log") || true
+  if ! grep -q '^Set-up complete' "$work/init.log"; then
+    echo "test-fbb.sh: the first start of xfbbd failed:" >&2
+    tail -n 20 "$work/init.log" >&2
+    exit 1
+  fi
+
+  (cd "$bbs/data" && exec "${daemon[@]}") </dev/null >"$work/xfbbd.log" 2>&1 &
+  xfbbd=$!
+  echo "$xfbbd" >"$work/xfbbd.pid"
+
+  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<'EOF'
+A connect
+A expect Callsign :
+A send PA3ABC
+A expect (H for help) >\r\n
+B connect
+B expect Callsign :
+B send PE1XYZ
+B expect (H for help) >\r\n
+A send PG HISCORE
+A expect (digits only):\r\n
+B send PG HISCORE
+B expect (digits only):\r\n
+A send 4711
+A expect (H for help) >\r\n
+B send 12x
+B expect (H for help) >\r\n
+B send PG HISCORE
+B expect (digits only):\r\n
+B send 815
+B expect (H for help) >\r\n
+A send B
+A closed
+B send B
+B closed
+EOF
+  # The score file is set aside, and a directory takes its place.
+  mv "$work/scores/HISCORE" "$work/HISCORE"
+  mkdir "$work/scores/HISCORE"
+  chown nobody:nogroup "$work/scores/HISCORE"
+  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<'EOF'
+C connect
+C expect Callsign :
+C send G4KLM
+C expect (H for help) >\r\n
+C send PG HISCORE
+C expect (digits only):\r\n
+C send 42
+C expect (H for help) >\r\n
+C send B
+C closed
+EOF
+  kill -0 "$xfbbd" # still serving
+  exit 0
+fi
+
+# The wrapper of the README and of the manual page is the example's.
+wrapper() { awk '/^#!\/bin\/sh$/ { on = 1 } on && /^$/ { exit } on'; }
+for copy in README.md docs/tallymoor.1; do
+  if [[ $copy == README.md ]]; then
+    text=$(sed -n 's/^    \(.*\)/\1/p; s/^$//p' README.md | wrapper)
+  else
+    text=$(sed -n '/^\.EX$/,/^\.EE$/p' docs/tallymoor.1 |
+      sed -e '/^\.E[XE]$/s/.*//' -e 's/\\-/-/g' -e 's/\\e/\\/g' | wrapper)
+  fi
+  if [[ $text != "$(<examples/fbb-linux/file-scores)" ]]; then
+    echo "test-fbb.sh: the wrapper in $copy differs from" \
+      "examples/fbb-linux/file-scores:" >&2
+    diff <(printf '%s\n' "$text") examples/fbb-linux/file-scores >&2 || true
+    exit 1
+  fi
+done
+
+skip() {
+  if [[ -n ${CI:-} ]]; then
+    echo "test-fbb.sh: $1; under CI this is a failure" >&2
+    exit 1
+  fi
+  echo "test-fbb.sh: skipped: $1" >&2
+  exit 0
+}
+((EUID == 0)) || skip "needs root (unshare --net)"
+for command in unshare mount setpriv timeout ip python3 /usr/sbin/xfbbd; do
+  command -v "$command" >/dev/null ||
+    skip "$command is missing (scripts/install-missing.sh installs it)"
+done
+
+if [[ -n ${1:-} ]]; then
+  program=$(realpath "$1")
+else
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev --target tallymoor \
+    -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  program=$repo/build-dev/tallymoor
+fi
+started=$(date +%s%N)
+
+work=$(mktemp -d)
+finish() {
+  local pid
+  # Nothing started here may outlive the test: xfbbd by its PID, and any
+  # program of the BBS still in one of its directories.
+  if [[ -s $work/xfbbd.pid ]]; then
+    pid=$(<"$work/xfbbd.pid")
+    kill -KILL "$pid" 2>/dev/null && echo "test-fbb.sh: xfbbd $pid was left running" >&2
+  fi
+  [[ -n ${TEST_FBB_KEEP:-} ]] || rm -rf "$work"
+}
+trap finish EXIT
+chmod 755 "$work"
+bbs=$work/bbs
+mkdir -p "$bbs"/{conf,pg} "$bbs"/data/{docs,log,oldmail,sat,wp,fbbdos/yapp} \
+  "$work"/{bin,reports,scores,seen}
+for n in {0..9}; do
+  mkdir -p "$bbs/data/mail/mail$n" "$bbs/data/binmail/mail$n"
+done
+cp -R /etc/ax25/fbb/. "$bbs/conf/"
+rm -f "$bbs/conf/port.sys.sample"
+cat >"$bbs/conf/fbb.conf" <<EOF
+version = FBB7.0.11
+callsign = $call.FRA.EU
+ssid = 1
+qraloc = JN03QL
+city = Nowhere
+name = Test
+sysop = $call
+data = $bbs/data
+config = $bbs/conf
+messages = $bbs/data/mail
+compressed = $bbs/data/binmail
+fbbdos = *,*,$bbs/data/fbbdos,*,*,*,*,*
+yapp = $bbs/data/fbbdos/yapp
+docs = $bbs/data/docs
+import = $bbs/data/mail/mail.in
+pg = $bbs/pg
+askinfo = NO
+housekeeping = -1
+EOF
+# One telnet port on loopback; logins from loopback need no password.
+cat >"$bbs/conf/port.sys" <<EOF
+#Ports TNCs
+ 1 1
+#Com Interface Address Port
+ 1 9 127.0.0.1 $port
+#TNC NbCh Com MultCh Pacln Maxfr NbFwd MxBloc M/P-Fwd Mode Freq
+ 0 0 0 0 0 0 0 0 00/01 ---- File-fwd.
+ 1 4 1 0 250 2 1 10 00/60 TU Telnet
+EOF
+printf '%s\n' '# generic password' password '# loopback logins' '127.0.0.1 +' \
+  >"$bbs/conf/passwd.sys"
+
+# The example game and wrapper, with their paths pointed at the test's.
+cp "$program" "$work/bin/tallymoor"
+sed -e "s|/var/lib/tallymoor|$work|" -e "s|/usr/local/bin/file-scores|$work/bin/file-scores|" \
+  examples/fbb-linux/hiscore >"$bbs/pg/hiscore"
+sed -e "s|/var/lib/tallymoor|$work|" -e "s|/usr/bin/tallymoor|$work/bin/tallymoor|" \
+  examples/fbb-linux/file-scores >"$work/bin/file-scores"
+chmod 755 "$bbs/pg/hiscore" "$work/bin/file-scores"
+grep -q "^reports=$work/reports$" "$bbs/pg/hiscore"
+grep -q "^FBB=$work/scores; export FBB$" "$work/bin/file-scores"
+grep -q "timeout 5 $work/bin/tallymoor " "$work/bin/file-scores"
+chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
+chmod 700 "$work"/{reports,scores}
+
+status=0
+timeout 180 unshare --net --mount --propagation private \
+  "$repo/scripts/test-fbb.sh" --inside "$work" || status=$?
+
+failed=0
+fail() {
+  echo "test-fbb.sh: FAIL: $1" >&2
+  failed=1
+}
+# What a player saw from the game's first line to the BBS's prompt after it.
+seen() {
+  awk '/^>>> PG HISCORE$/ { on = 1 } /^>>> B$/ { on = 0 } on' "$work/seen/$1.txt"
+}
+
+if ((status != 0)); then
+  fail "the BBS run ended with status $status"
+  for file in init.log xfbbd.log; do
+    [[ -f $work/$file ]] && tail -n 15 "$work/$file" >&2
+  done
+fi
+# The exact bytes each player saw, one function per answer of the game.
+hello() { printf '>>> PG HISCORE\nHiscore: hello %s.\r\nType your score (digits only):\r\n' "$1"; }
+menu() { printf '(%s) %s BBS (H for help) >\r\n' "$1" "$call"; }
+{
+  hello PA3ABC-0
+  printf '>>> 4711\nFiled: PA3ABC-0 4711.\r\nBest scores:\r\n'
+  printf 'PA3ABC-0        4711\r\n'
+  menu 2
+} >"$work/expected-A"
+{
+  hello PE1XYZ-0
+  printf '>>> 12x\nNot a score: digits only, please. Nothing was filed.\r\n'
+  menu 2
+  hello PE1XYZ-0
+  printf '>>> 815\nFiled: PE1XYZ-0 815.\r\nBest scores:\r\n'
+  printf 'PA3ABC-0        4711\r\nPE1XYZ-0         815\r\n'
+  menu 2
+} >"$work/expected-B"
+{
+  hello G4KLM-0
+  printf '>>> 42\nNot filed now: the sysop keeps your score and files it later.\r\n'
+  menu 1
+} >"$work/expected-C"
+for player in A B C; do
+  if ! diff <(seen "$player") "$work/expected-$player" >"$work/diff"; then
+    fail "player $player saw something else (< seen, > expected):"
+    cat -A "$work/diff" >&2
+  fi
+done
+
+report() { printf 'GO_HIGHSCORE : HISCORE\r\n%-10s%10s\r\nSTOP_HIGHSCORE\r\n' "$@"; }
+cmp -s "$work/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815) ||
+  fail "HISCORE holds other bytes: $(od -c "$work/HISCORE" 2>&1 | head -n 12)"
+[[ -z $(ls -A "$work/scores/HISCORE") ]] ||
+  fail "something was written into the directory HISCORE"
+
+# The unfiled report is kept, whole, and the log says why.
+kept=("$work"/reports/report.*)
+if ((${#kept[@]} != 1)) || [[ ! -f ${kept[0]} ]]; then
+  fail "not one kept report but: $(ls -A "$work/reports")"
+else
+  cmp -s "${kept[0]}" <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
+    fail "the kept report holds other bytes: $(od -c "${kept[0]}" | head -n 12)"
+  line="tallymoor: status 5 for ${kept[0]}, kept: Runtime error 005 at 0001:0030."
+  grep -qF -- "$line" "$work/syslog.txt" ||
+    fail "no log line '$line' in: $(cat "$work/syslog.txt" 2>&1)"
+fi
+[[ $(grep -c . "$work/syslog.txt") == 1 ]] ||
+  fail "the log holds other lines: $(cat "$work/syslog.txt")"
+
+# Nothing of the BBS may still run: no xfbbd, no program in its directories.
+if [[ -s $work/xfbbd.pid ]] && kill -0 "$(<"$work/xfbbd.pid")" 2>/dev/null; then
+  fail "xfbbd is still running"
+fi
+for cwd in /proc/[0-9]*/cwd; do
+  if [[ $(readlink "$cwd" 2>/dev/null) == "$work"* ]]; then
+    pid=${cwd#/proc/}
+    pid=${pid%/cwd}
+    fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline")) was left running"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+done
+
+elapsed=$((($(date +%s%N) - started) / 1000000))
+if ((failed)); then
+  echo "test-fbb.sh: failed after $elapsed ms" >&2
+  exit 1
+fi
+echo "test-fbb.sh: passed in $elapsed ms: two players filed, a kept report logged"
