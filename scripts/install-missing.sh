@@ -19,6 +19,9 @@ packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
 packages+=(dosbox zip unzip)
 # The package check: lintian, and groff to read the manual page.
 packages+=(lintian groff-base)
+# The game in a real FBB: Debian's FBB, ip for the loopback of its network
+# namespace, and Python for the scripted telnet players.
+packages+=(fbb iproute2 python3-minimal)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-missing.sh: no dpkg here; make sure these are installed:" \

@@ -16,6 +16,7 @@ for preset in dev asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 scripts/link-graph.sh build-dev  # no library needs one above it
+scripts/test-fbb.sh build-dev/tallymoor  # the example game in Debian's FBB, two players over telnet (root)
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
 scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
 scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, differential
