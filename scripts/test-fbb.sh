@@ -72,11 +72,14 @@ with open(sys.argv[2], "ab", buffering=0) as log:
     FBBCONF="$bbs/conf/fbb.conf"
     setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/sbin/xfbbd -n)
 
-  # The first start asks whether to create each missing file; it stops
-  # after setting up, with status 2.
-  (cd "$bbs/data" && yes Y | timeout 30 "${daemon[@]}" -i 2>&1 |
-    head -c 1000000 >"$work/init.log") || true
-  if ! grep -q '^Set-up complete' "$work/init.log"; then
+  # The first start asks whether to create each missing file (without an
+  # answer it asks for ever); it stops after setting up, with status 2.
+  (cd "$bbs/data" && set +e +o pipefail && {
+    yes Y | timeout 30 "${daemon[@]}" -i 2>&1
+    status=${PIPESTATUS[1]}
+    printf '\nstatus %s\n' "$status"
+  } | head -c 1000000 >"$work/init.log")
+  if [[ $(tail -n 1 "$work/init.log") != "status 2" ]]; then
     echo "test-fbb.sh: the first start of xfbbd failed:" >&2
     tail -n 20 "$work/init.log" >&2
     exit 1
@@ -235,6 +238,7 @@ sed -e "s|/var/lib/tallymoor|$work|" -e "s|/usr/bin/tallymoor|$work/bin/tallymoo
   examples/fbb-linux/file-scores >"$work/bin/file-scores"
 chmod 755 "$bbs/pg/hiscore" "$work/bin/file-scores"
 grep -q "^reports=$work/reports$" "$bbs/pg/hiscore"
+grep -q "^file_scores=$work/bin/file-scores$" "$bbs/pg/hiscore"
 grep -q "^FBB=$work/scores; export FBB$" "$work/bin/file-scores"
 grep -q "timeout 5 $work/bin/tallymoor " "$work/bin/file-scores"
 chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
