@@ -22,6 +22,8 @@ packages+=(lintian groff-base)
 # The game in a real FBB: Debian's FBB, ip for the loopback of its network
 # namespace, and Python for the scripted telnet players.
 packages+=(fbb iproute2 python3-minimal)
+# The test of a failed write with standard streams closed: strace injects it.
+packages+=(strace)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-missing.sh: no dpkg here; make sure these are installed:" \

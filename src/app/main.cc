@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
   using namespace tallymoor;
+  ReserveStandardStreams();
   CatchUserBreak();
   EndRun(RunEntry(SystemFiles(), CommandArguments(argc, argv), FbbSetting()));
 }

@@ -18,6 +18,12 @@ std::vector<std::string> CommandArguments(int argc, char** argv);
 /// exactly `prefix`, whole; none when no entry does.
 std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix);
 
+/// Called before the run opens any file: makes sure that no file it opens
+/// can take the place of standard input, output or error, so that a
+/// message meant for a closed stream is lost instead of written into a
+/// file of the run.
+void ReserveStandardStreams();
+
 /// From now on a user break (Ctrl-C, a terminal hang-up, a termination
 /// request) is noted instead of ending the process; a signal that was
 /// ignored when the process started stays ignored.

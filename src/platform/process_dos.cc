@@ -74,6 +74,24 @@ std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
   return std::nullopt;
 }
 
+// DOS gives a file the lowest free handle: with handle 0, 1 or 2 closed by
+// the parent, a file of the run would take it, and the message written to
+// handle 1 would land in that file. Each closed one is opened on NUL,
+// lowest first, so that the open gets the handle just found free.
+void ReserveStandardStreams() {
+  static const char kNul[] = "NUL";
+  for (std::uint16_t handle = 0; handle <= 2; ++handle) {
+    Registers info;
+    info.ax = 0x4400;  // the device information, which a closed handle lacks
+    info.bx = handle;
+    if (!CallDos(info)) continue;
+    Registers open;
+    open.ax = 0x3D02;
+    open.dx = Offset(kNul);
+    CallDos(open);
+  }
+}
+
 void CatchUserBreak() {
   SetVector(0x23, DosBreakHandler);
   SetVector(0x24, DosCriticalHandler);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -39,6 +40,21 @@ std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
     if (view.starts_with(prefix)) return std::string(view);
   }
   return std::nullopt;
+}
+
+// A file gets the lowest free descriptor, so with 0, 1 or 2 closed the
+// report or a score file would take that number, and the messages of the
+// run would be written into it. Each closed one is opened on /dev/null,
+// lowest first, so that the open gets the number just found free; where
+// /dev/null is missing (a bare chroot), the root directory stands in, on
+// which every write fails.
+void ReserveStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", O_RDWR | O_NOCTTY) < 0) {
+      open("/", O_RDONLY | O_DIRECTORY);
+    }
+  }
 }
 
 void CatchUserBreak() {

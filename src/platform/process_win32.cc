@@ -94,6 +94,22 @@ std::optional<std::string> FirstEnvironmentEntry(std::string_view prefix) {
   return found;
 }
 
+// A parent may hand over a standard handle that is not open in this
+// process (one it never let it inherit, or one it closed). Its value is
+// then free, the next file the run opens may get it, and a message written
+// through it would land in that file. Such a handle is dropped before
+// anything is opened, so that the messages for it are skipped.
+void ReserveStandardStreams() {
+  for (DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = GetStdHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+    if (GetFileType(handle) == FILE_TYPE_UNKNOWN &&
+        GetLastError() == ERROR_INVALID_HANDLE) {
+      SetStdHandle(stream, nullptr);
+    }
+  }
+}
+
 void CatchUserBreak() {
   // A drive that is not ready, or a disk missing from it, fails the
   // operation with its number instead of asking the user in a dialog.

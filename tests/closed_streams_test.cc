@@ -1,0 +1,137 @@
+// closed_streams_test.cc: the program started with some of standard input,
+// output and error closed, as daemons and `>&- 2>&-` start programs. A
+// file the run opens would take the lowest free descriptor; no message of
+// the run may ever land in the report file or a score file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
+
+namespace tallymoor {
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+// Each of the three alone, each pair, and all three.
+const std::vector<int> kClosedSets[] = {{0},    {1},    {2},      {0, 1},
+                                        {0, 2}, {1, 2}, {0, 1, 2}};
+
+std::string Report(const std::string& name, const std::string& line) {
+  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
+}
+
+const std::string kOld = Report("SCORES.SC", "old");
+
+struct ClosedStreamsCase {
+  std::string report;
+  FileMap after;  ///< FBB's directory after the run; SCORES.SC
+                  ///< holds kOld before it
+  int status;
+  std::string output;                ///< on standard output, where it is open
+  std::string console;               ///< on standard error, where it is open
+  std::vector<std::string> wrapper;  ///< what starts the closing shell
+  bool lock_held = false;  ///< another process locks SCORES.SC meanwhile
+};
+
+// Runs the case once for every set of closed descriptors: a shell closes
+// them and becomes the program.
+void RunWithStreamsClosed(const ClosedStreamsCase& c) {
+  for (const std::vector<int>& closed : kClosedSets) {
+    std::string redirects;
+    bool output_open = true, console_open = true;
+    for (int fd : closed) {
+      redirects += " " + std::to_string(fd) + ">&-";
+      if (fd == 1) output_open = false;
+      if (fd == 2) console_open = false;
+    }
+    SCOPED_TRACE("closed:" + redirects);
+    TempDir root;
+    std::string fbb = root / "fbb";
+    std::filesystem::create_directory(fbb);
+    WriteBytes(fbb + "/SCORES.SC", kOld);
+    WriteBytes(root / "report.txt", c.report);
+    int held = -1;
+    if (c.lock_held) {
+      held = open((fbb + "/SCORES.SC").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(0, flock(held, LOCK_EX));
+    }
+    std::vector<std::string> prefix = c.wrapper;
+    prefix.insert(prefix.end(),
+                  {"/bin/sh", "-c", "exec \"$@\"" + redirects, "sh"});
+    ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + fbb}, prefix);
+    if (held >= 0) close(held);
+
+    EXPECT_EQ(c.status, run.exit_status);
+    EXPECT_EQ(output_open ? c.output : "", run.standard_output);
+    EXPECT_EQ(console_open ? c.console : "", run.console);
+    EXPECT_EQ(c.after, DirectoryFiles(fbb));
+    EXPECT_EQ(c.report, ReadBytes(root / "report.txt"));
+  }
+}
+
+// Should a run not end by itself, it is killed.
+const std::vector<std::string> kKillGuard = {"timeout", "-s", "KILL", "20"};
+
+TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
+  // The second report creates its file, under the directory's lock.
+  std::string report = Report("SCORES.SC", "new") + Report("NEW.SC", "first");
+  RunWithStreamsClosed({report,
+                        {{"SCORES.SC", kOld + Report("SCORES.SC", "new")},
+                         {"NEW.SC", Report("NEW.SC", "first")}},
+                        0,
+                        "",
+                        "",
+                        kKillGuard});
+}
+
+// The `^C` of a break that ends the wait for another run's lock goes to
+// the console, here standard error: never into a score file, not even the
+// one whose lock the other process holds.
+TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
+  std::vector<std::string> wrapper = kKillGuard;
+  wrapper.insert(wrapper.end(),
+                 {"timeout", "--preserve-status", "-s", "TERM", "0.5"});
+  std::string first = Report("FIRST.SC", "filed");
+  RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
+                        {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
+                        255,
+                        "",
+                        "^C\r\n",
+                        wrapper,
+                        true});
+}
+
+// The second write of the run fails with an I/O error: the report it was
+// writing is cut off again, and the runtime error goes to standard output,
+// never into the score file.
+TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
+  }
+  std::vector<std::string> wrapper = kKillGuard;
+  wrapper.insert(wrapper.end(),
+                 {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write",
+                  "-e", "inject=write:error=EIO:when=2"});
+  std::string first = Report("SCORES.SC", "first");
+  RunWithStreamsClosed(
+      {first + Report("SCORES.SC", "second"),
+       {{"SCORES.SC", kOld + first}},
+       160,
+       RuntimeErrorMessage(160, line_file_place::kCloseFileWrite),
+       "",
+       wrapper});
+}
+
+}  // namespace
+}  // namespace tallymoor
