@@ -1,8 +1,10 @@
 // break_test.cc: user breaks against the running program: a signal ignored
-// when the run starts stays ignored, and a break ends a wait that another
-// process could make endless (a lock it holds, a FIFO it never writes).
+// when the run starts stays ignored, a break ends a wait that another
+// process could make endless (a lock it holds, a FIFO it never writes), and
+// it ends a run whose input never ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +101,108 @@ TEST(BreakWhileWaiting, ForAFifoWriterEndsTheRunWithinASecond) {
   EXPECT_EQ(255, run.EndsWithin(1s));
   EXPECT_EQ("", run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
+}
+
+// Writes `head` into a FIFO, then `body` again and again, as fast as the
+// run reads, until the run has gone and the write fails.
+class EndlessWriter {
+ public:
+  EndlessWriter(const std::string& fifo_path, const std::string& head,
+                const std::string& body)
+      : thread_([=] { Feed(fifo_path, head, body); }) {}
+  ~EndlessWriter() { thread_.join(); }
+  EndlessWriter(const EndlessWriter&) = delete;
+  EndlessWriter& operator=(const EndlessWriter&) = delete;
+
+ private:
+  static void Feed(const std::string& fifo_path, const std::string& head,
+                   const std::string& body) {
+    // A write after the run has gone fails with EPIPE instead of ending
+    // the test.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // Without a reader yet the open fails at once; a run that never came
+    // is given up after a while.
+    int fifo = -1;
+    auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (fifo < 0 && std::chrono::steady_clock::now() < give_up) {
+      fifo = open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fifo < 0) std::this_thread::sleep_for(5ms);
+    }
+    if (fifo < 0) return;
+    fcntl(fifo, F_SETFL, 0);
+    bool open = write(fifo, head.data(), head.size()) >= 0;
+    while (open) open = write(fifo, body.data(), body.size()) > 0;
+    close(fifo);
+  }
+
+  std::thread thread_;
+};
+
+// Input that is not a regular file may never end: /dev/zero, or a FIFO fed
+// faster than the run reads it. A break ends such a run within a second,
+// whatever it is doing: the reports filed before stay whole, the one it
+// was copying is cut off its score file.
+TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
+  const std::string old_b = "old\r\n\x1a";
+  struct Case {
+    const char* why;
+    int signal;
+    bool fifo;            ///< else /dev/zero
+    std::string head;     ///< fed into the FIFO once, first
+    std::string body;     ///< fed again and again after it
+    bool whole_reports;   ///< A.SC holds some copies of the body, else none
+    std::string a_after;  ///< else A.SC after the run, "" when none is made
+    std::string b_after;  ///< B.SC after the run
+  } cases[] = {
+      {"/dev/zero: one endless line outside any report", SIGINT, false, "", "",
+       false, "", old_b},
+      {"a FIFO: a report whose lines never end", SIGTERM, true,
+       kReportA + "GO_HIGHSCORE : B.SC\r\n", "score 2\r\n", false, kReportA,
+       "old\r\n"},
+      {"a FIFO: whole reports without end", SIGHUP, true, "", kReportA, true,
+       "", old_b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir root;
+    std::string fbb = root / "fbb";
+    std::filesystem::create_directory(fbb);
+    WriteBytes(fbb + "/B.SC", old_b);
+    std::string report_path = "/dev/zero";
+    if (c.fifo) {
+      report_path = root / "report";
+      ASSERT_EQ(0, mkfifo(report_path.c_str(), 0600));
+    }
+    // Many bodies to a write keep the FIFO full: the run never waits.
+    std::string bodies;
+    while (c.fifo && bodies.size() < 64 * 1024) bodies += c.body;
+    std::optional<EndlessWriter> writer;
+    StartedRun run(root, report_path, fbb);
+    ASSERT_TRUE(run.Started());
+    if (c.fifo) writer.emplace(report_path, c.head, bodies);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "the input ended";
+    run.Send(c.signal);
+
+    EXPECT_EQ(255, run.EndsWithin(1s));
+    EXPECT_EQ("", run.Output());
+    EXPECT_EQ("^C\r\n", run.Console());
+    EXPECT_EQ(c.b_after, ReadBytes(fbb + "/B.SC"));
+    std::string a = std::filesystem::exists(fbb + "/A.SC")
+                        ? ReadBytes(fbb + "/A.SC")
+                        : std::string();
+    if (c.whole_reports) {
+      ASSERT_FALSE(a.empty()) << "nothing filed before the break";
+      std::string whole;
+      while (whole.size() < a.size()) whole += c.body;
+      EXPECT_TRUE(a == whole) << "a report torn: " << a.size() << " bytes";
+    } else {
+      EXPECT_EQ(c.a_after, a);
+    }
+  }
 }
 
 }  // namespace

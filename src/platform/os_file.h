@@ -53,7 +53,8 @@ struct OsListing {
 };
 
 /// The error of a wait for another process (a lock it holds, input it has
-/// not sent yet) that a user break ended. Never a DOS number.
+/// not sent yet), or of a read of input that may never end, that a user
+/// break ended. Never a DOS number.
 inline constexpr int kWaitBroken = -1;
 
 /// What a file operation was doing when it failed; some errors (a read or
@@ -68,7 +69,9 @@ class OsFiles {
   /// that wait with `kWaitBroken`.
   virtual OsOpened Open(const std::string& path, OsOpenMode mode) = 0;
   /// Reads at the current position; a count of 0 without error is the end.
-  /// A user break ends a wait for input from a FIFO with `kWaitBroken`.
+  /// Input that is not a regular disk file (a FIFO, pipe, device or socket)
+  /// may never end: once a user break is noted, a read from it, or a wait
+  /// for its input, ends with `kWaitBroken`.
   virtual OsMoved Read(OsHandle handle, char* into, std::size_t count) = 0;
   /// Reads at `offset`; the current position afterwards is unspecified.
   virtual OsMoved ReadAt(OsHandle handle, std::uint64_t offset, char* into,

@@ -134,6 +134,12 @@ class PosixFiles final : public OsFiles {
 
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
     for (;;) {
+      // Input that is not a regular file (a FIFO, pipe, device or socket)
+      // may never end, so a break ends its reading, whether the input
+      // comes fast or not at all. Only a break makes the type worth asking.
+      if (UserBreakSeen() && FileType(Fd(handle)) != S_IFREG) {
+        return {0, kWaitBroken};
+      }
       ssize_t got = Retried([&] { return read(Fd(handle), into, count); });
       if (got >= 0) return {static_cast<std::size_t>(got), 0};
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -142,7 +148,6 @@ class PosixFiles final : public OsFiles {
       // No input yet from a FIFO or terminal. The wait is at most a second
       // at a time, so a break that came just before it is seen soon; one
       // during it ends the poll at once.
-      if (UserBreakSeen()) return {0, kWaitBroken};
       pollfd input = {Fd(handle), POLLIN, 0};
       poll(&input, 1, 1000);
     }
