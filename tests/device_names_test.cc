@@ -16,6 +16,13 @@ TEST(DeviceNames, DevicesInAnyCaseWithAnyExtension) {
   for (const char* name : devices) {
     EXPECT_TRUE(NamesDosDevice(name, "")) << name;
   }
+  // Windows' console names follow the same rule.
+  for (const char* name : {"CONIN$", "conout$", "CONOUT$.SC", "conin$ "}) {
+    EXPECT_TRUE(NamesDosDevice(name, "")) << name;
+  }
+  for (const char* name : {"CONOUT$X", "XCONIN$", "CONIN"}) {
+    EXPECT_FALSE(NamesDosDevice(name, "")) << name;
+  }
   const char* files[] = {"",      "CONSOLE", "NULL.SC", "XNUL",
                          "COM",   "COM10",   "LPT1X",   " NUL",
                          "AUX_1", "COM0",    "N.UL",    "NUL\\x"};

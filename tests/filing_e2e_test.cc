@@ -274,6 +274,19 @@ TEST_F(ProgramFiling, MissingFbbDirectoryIsPathNotFound) {
   EXPECT_EQ(Stop(3, line_file_place::kCreateFile), run.standard_output);
 }
 
+// Which step meets the file first differs between the platforms; each
+// gives "path not found".
+TEST_F(ProgramFiling, FbbNamingAFileIsPathNotFound) {
+  WriteBytes(report(), kOneReport);
+  WriteBytes(tmp_ / "plain", "x");
+  ProgramRun run = RunProgram({report()}, {"FBB=" + (tmp_ / "plain")});
+  EXPECT_EQ(3, run.exit_status);
+  EXPECT_TRUE(run.standard_output.starts_with("Runtime error 003 at "))
+      << run.standard_output;
+  EXPECT_EQ("x", ReadBytes(tmp_ / "plain"));
+  EXPECT_EQ(FileMap{}, DirectoryFiles(fbb()));
+}
+
 TEST_F(ProgramFiling, FbbDirectoryEndingInASeparatorStillWorks) {
   WriteBytes(report(), kOneReport);
   ProgramRun run = RunProgram({report()}, {"FBB=" + fbb() + "/"});

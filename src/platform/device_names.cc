@@ -13,7 +13,8 @@ bool NamesDosDevice(std::string_view name,
   // its end.
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+  for (std::string_view device :
+       {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (SameIgnoringAsciiCase(base, device)) return true;
   }
   if (base.size() != 4) return false;

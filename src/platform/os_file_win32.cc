@@ -129,16 +129,21 @@ class Win32Files final : public OsFiles {
     if (handle == INVALID_HANDLE_VALUE) {
       return {-1, LastError(OsActivity::kOther)};
     }
-    if (mode == OsOpenMode::kRead && GetFileType(handle) == FILE_TYPE_PIPE) {
-      pipes_.push_back(Os(handle));
+    if (mode == OsOpenMode::kRead && GetFileType(handle) != FILE_TYPE_DISK) {
+      endless_inputs_.push_back(Os(handle));
     }
     return {Os(handle), 0};
   }
 
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
-    if (std::ranges::find(pipes_, handle) != pipes_.end() &&
-        !InputArrives(Win(handle))) {
-      return {0, kWaitBroken};
+    // Input that is not a disk file may never end, so a break ends its
+    // reading, whether the input comes fast or not at all.
+    if (std::ranges::find(endless_inputs_, handle) != endless_inputs_.end()) {
+      if (UserBreakSeen()) return {0, kWaitBroken};
+      if (GetFileType(Win(handle)) == FILE_TYPE_PIPE &&
+          !InputArrives(Win(handle))) {
+        return {0, kWaitBroken};
+      }
     }
     DWORD got = 0;
     BOOL done = ReadFile(Win(handle), into, Chunk(count), &got, nullptr);
@@ -225,7 +230,7 @@ class Win32Files final : public OsFiles {
   }
 
   int Close(OsHandle handle) override {
-    std::erase(pipes_, handle);
+    std::erase(endless_inputs_, handle);
     return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
@@ -268,7 +273,13 @@ class Win32Files final : public OsFiles {
       // No match at all is an empty directory (a drive's root has no "."),
       // and a directory that is not there holds no name in any case.
       DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      // A file where the directory should be is "path not found", as on
+      // DOS and POSIX, whatever code the search failed with (wine gives an
+      // invalid name).
+      if (IsFile(WidePath(path))) {
+        listing.error = 3;
+      } else if (error != ERROR_FILE_NOT_FOUND &&
+                 error != ERROR_PATH_NOT_FOUND) {
         listing.error =
             DosErrorNumber(static_cast<int>(error), OsActivity::kReading);
       }
@@ -341,6 +352,12 @@ class Win32Files final : public OsFiles {
     }
   }
 
+  static bool IsFile(const std::wstring& wide_path) {
+    DWORD attributes = GetFileAttributesW(wide_path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
   // Waits until the pipe holds input or its writer has gone (the read then
   // tells which); false when a user break ends the wait first.
   static bool InputArrives(HANDLE pipe) {
@@ -351,8 +368,9 @@ class Win32Files final : public OsFiles {
     });
   }
 
-  // Pipes open for reading: a read from one may wait for its writer.
-  std::vector<OsHandle> pipes_;
+  // The inputs open for reading that are no disk files (pipes, devices):
+  // a read from one may wait for its writer, or never come to an end.
+  std::vector<OsHandle> endless_inputs_;
 };
 
 // The file system reads a name's bytes in the ANSI code page: the bytes it
@@ -401,6 +419,8 @@ int DosErrorNumber(int os_error, OsActivity activity) {
       return 101;
     case ERROR_FILENAME_EXCED_RANGE:
       return 3;  // a path too long to hold, as ENAMETOOLONG on POSIX
+    case ERROR_DIRECTORY:
+      return 3;  // a file where a directory should be, as ENOTDIR on POSIX
     case ERROR_GEN_FAILURE:
       // wine reports a write past the file-size limit (EFBIG) so, and no
       // other code tells it apart.

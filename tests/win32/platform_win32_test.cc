@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os_file.h"
+#include "platform/process.h"
 
 namespace tallymoor {
 namespace {
@@ -41,6 +42,7 @@ TEST(Win32ErrorNumber, KeepsDosCodesAndMapsTheRest) {
       {89, 162},
       {ERROR_INVALID_NAME, 162},
       {ERROR_FILENAME_EXCED_RANGE, 3},
+      {ERROR_DIRECTORY, 3},  // a file where a directory should be
       {0, 162},
   };
   for (const auto& c : cases) {
@@ -144,7 +146,8 @@ TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
     return again;
   }());
   EXPECT_EQ(0, files.ListDirectory(Path("NONE")).error);
-  EXPECT_NE(0, files.ListDirectory(Path("B.SC")).error);
+  // A file is no directory: "path not found", as on DOS and POSIX.
+  EXPECT_EQ(3, files.ListDirectory(Path("B.SC")).error);
   RemoveDirectoryA(Path("SUB").c_str());
 }
 
@@ -164,6 +167,42 @@ TEST_F(Win32Files, FailedOpensGiveTheirDosNumber) {
     OsOpened opened = SystemFiles().Open(c.path, c.mode);
     EXPECT_EQ(c.error, opened.error);
   }
+}
+
+// A standard handle the parent handed over but that is not open here: its
+// value is free, and a file the run opens may get it. Dropped at the start,
+// it is never written through, so the message cannot land in that file.
+// Handles that are open stay.
+TEST_F(Win32Files, AStandardHandleNotOpenIsNeverWrittenThrough) {
+  HANDLE saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE saved_input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE open_input =
+      CreateFileA(Path("IN").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, open_input);
+  HANDLE gone = CreateFileA(Path("GONE").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, gone);
+  CloseHandle(gone);
+  SetStdHandle(STD_INPUT_HANDLE, open_input);
+  SetStdHandle(STD_OUTPUT_HANDLE, gone);
+
+  ReserveStandardStreams();
+  HANDLE output_after = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE input_after = GetStdHandle(STD_INPUT_HANDLE);
+  OsHandle score = OpenOrFail(Path("SCORES.SC"), OsOpenMode::kCreate);
+  bool value_taken = score == reinterpret_cast<OsHandle>(gone);
+  WriteStandardOutput("Runtime error 160 at 0001:00E0.\r\n");
+  SystemFiles().Close(score);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
+  SetStdHandle(STD_INPUT_HANDLE, saved_input);
+  CloseHandle(open_input);
+
+  EXPECT_EQ(nullptr, output_after);
+  EXPECT_EQ(open_input, input_after);
+  EXPECT_TRUE(value_taken) << "the file did not get the freed value, so the "
+                              "write-through was not tried";
+  EXPECT_EQ("", ReadAll(Path("SCORES.SC")));
 }
 
 TEST(Win32Device, NulIsADevice) {

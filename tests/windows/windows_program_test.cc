@@ -248,9 +248,10 @@ TEST_F(WindowsProgram, FbbOfOneBlankIsARelativeDirectory) {
 TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
   // Byte 0xB9 is the superscript one in code page 1252, wine's ANSI code
   // page for a run without a locale.
-  const std::string devices[] = {"NUL.SC",  "aux  ",    "COM1.TXT", "con",
-                                 "Lpt9",    "prn.a.b",  "nul...",   "COM1 .SC",
-                                 "com\xB9", "LPT\xB3.X"};
+  const std::string devices[] = {
+      "NUL.SC",  "aux  ",   "COM1.TXT", "con",        "Lpt9",
+      "prn.a.b", "nul...",  "COM1 .SC", "com\xB9",    "LPT\xB3.X",
+      "CONIN$",  "CONOUT$", "conout$",  "CONOUT$.SC", "conin$ "};
   for (const std::string& name : devices) {
     SCOPED_TRACE(name);
     ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
@@ -260,8 +261,8 @@ TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   }
   // Names that only look like devices are files.
-  const std::string files[] = {"COM10.SC", "CONSOLE", "NULL.SC",
-                               "XNUL",     "LPT",     "AUX_1"};
+  const std::string files[] = {"COM10.SC", "CONSOLE", "NULL.SC",  "XNUL",
+                               "LPT",      "AUX_1",   "CONOUT$X", "XCONIN$"};
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
     std::filesystem::remove_all(fbb());
