@@ -37,10 +37,12 @@ struct ClosedStreamsCase {
   FileMap after;  ///< FBB's directory after the run; SCORES.SC
                   ///< holds kOld before it
   int status;
-  std::string output;                ///< on standard output, where it is open
-  std::string console;               ///< on standard error, where it is open
-  std::vector<std::string> wrapper;  ///< what starts the closing shell
+  std::string output;   ///< on standard output, where it is open
+  std::string console;  ///< on standard error, where it is open
+  /// What starts the closing shell, for the run's SCORES.SC.
+  std::vector<std::string> (*wrapper)(const std::string& score_path);
   bool lock_held = false;  ///< another process locks SCORES.SC meanwhile
+  std::vector<std::string> environment = {};  ///< besides FBB
 };
 
 // Runs the case once for every set of closed descriptors: a shell closes
@@ -66,10 +68,12 @@ void RunWithStreamsClosed(const ClosedStreamsCase& c) {
       ASSERT_GE(held, 0);
       ASSERT_EQ(0, flock(held, LOCK_EX));
     }
-    std::vector<std::string> prefix = c.wrapper;
+    std::vector<std::string> prefix = c.wrapper(fbb + "/SCORES.SC");
     prefix.insert(prefix.end(),
                   {"/bin/sh", "-c", "exec \"$@\"" + redirects, "sh"});
-    ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + fbb}, prefix);
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("FBB=" + fbb);
+    ProgramRun run = RunProgram({root / "report.txt"}, environment, prefix);
     if (held >= 0) close(held);
 
     EXPECT_EQ(c.status, run.exit_status);
@@ -81,7 +85,9 @@ void RunWithStreamsClosed(const ClosedStreamsCase& c) {
 }
 
 // Should a run not end by itself, it is killed.
-const std::vector<std::string> kKillGuard = {"timeout", "-s", "KILL", "20"};
+std::vector<std::string> KillGuard(const std::string&) {
+  return {"timeout", "-s", "KILL", "20"};
+}
 
 TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
   // The second report creates its file, under the directory's lock.
@@ -92,16 +98,19 @@ TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
                         0,
                         "",
                         "",
-                        kKillGuard});
+                        KillGuard});
 }
 
 // The `^C` of a break that ends the wait for another run's lock goes to
 // the console, here standard error: never into a score file, not even the
 // one whose lock the other process holds.
 TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
-  std::vector<std::string> wrapper = kKillGuard;
-  wrapper.insert(wrapper.end(),
+  auto wrapper = [](const std::string& score_path) {
+    std::vector<std::string> words = KillGuard(score_path);
+    words.insert(words.end(),
                  {"timeout", "--preserve-status", "-s", "TERM", "0.5"});
+    return words;
+  };
   std::string first = Report("FIRST.SC", "filed");
   RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
                         {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
@@ -112,17 +121,20 @@ TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
                         true});
 }
 
-// The second write of the run fails with an I/O error: the report it was
-// writing is cut off again, and the runtime error goes to standard output,
-// never into the score file.
+// The second write to the score file fails with an I/O error: the report
+// it was writing is cut off again, and the runtime error goes to standard
+// output, never into the score file.
 TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
   }
-  std::vector<std::string> wrapper = kKillGuard;
-  wrapper.insert(wrapper.end(),
-                 {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write",
-                  "-e", "inject=write:error=EIO:when=2"});
+  auto wrapper = [](const std::string& score_path) {
+    std::vector<std::string> words = KillGuard(score_path);
+    words.insert(words.end(),
+                 {"strace", "-f", "-qq", "-o", "/dev/null", "-P", score_path,
+                  "-e", "trace=write", "-e", "inject=write:error=EIO:when=2"});
+    return words;
+  };
   std::string first = Report("SCORES.SC", "first");
   RunWithStreamsClosed(
       {first + Report("SCORES.SC", "second"),
@@ -130,7 +142,10 @@ TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
        160,
        RuntimeErrorMessage(160, line_file_place::kCloseFileWrite),
        "",
-       wrapper});
+       wrapper,
+       false,
+       // The sanitizer build's leak check cannot work under ptrace.
+       {"ASAN_OPTIONS=detect_leaks=0"}});
 }
 
 }  // namespace
