@@ -9,6 +9,8 @@
 //   LOCK      what DOS answers to a lock, and that Lock takes it
 //   MEMORY    a full heap ends the run through IoStop with 8, and the score
 //             file being written is cut back to its old length
+//   STREAMS   with handle 1 closed by the parent, the run's reservation
+//             opens it on NUL, so a file the run opens never takes it
 #include <string>
 
 #include "platform/dos/dos_calls.h"
@@ -79,6 +81,37 @@ int Memory() {
   for (;;) new std::string(200, 'x');
 }
 
+// Standard output is handed on to a copy of its handle first, which is
+// where this case reports; then handle 1 is closed as a parent may leave it.
+int Streams() {
+  OsFiles& files = SystemFiles();
+  dos::Registers copy;
+  copy.ax = 0x4500;
+  copy.bx = 1;
+  dos::CallDos(copy);
+  const OsHandle report = copy.ax;
+  dos::Registers close;
+  close.ax = 0x3E00;
+  close.bx = 1;
+  dos::CallDos(close);
+  ReserveStandardStreams();
+  OsOpened score = files.Open("STREAMS.SC", OsOpenMode::kCreate);
+  dos::Registers info;
+  info.ax = 0x4400;
+  info.bx = 1;
+  bool closed = dos::CallDos(info);
+  // Bit 7: a device; bit 2: the NUL device.
+  bool nul = !closed && (info.dx & 0x84) == 0x84;
+  std::string said = "score file on handle 1: ";
+  said += score.handle == 1 ? "yes" : "no";
+  said += "\r\nhandle 1: ";
+  said += closed ? "closed" : nul ? "NUL" : "other";
+  said += "\r\n";
+  files.Write(report, said.data(), said.size());
+  files.Close(score.handle);
+  return 0;
+}
+
 }  // namespace
 }  // namespace tallymoor
 
@@ -92,5 +125,6 @@ int main(int argc, char** argv) {
   if (which == "BREAK") status = Break();
   if (which == "MEMORY") status = Memory();
   if (which == "LOCK") status = LockAnswer();
+  if (which == "STREAMS") status = Streams();
   EndRun(status);
 }
