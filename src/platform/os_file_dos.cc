@@ -96,7 +96,12 @@ class DosFiles final : public OsFiles {
     return {r.ax, 0};
   }
 
+  // A device (CON, AUX, a serial port) may send input without end, so
+  // once a break is noted a read from one ends the run instead; a disk
+  // file is read on to its end. DOS's own console input takes the break
+  // only at the line's end, so a read from CON ends at the next one.
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
+    if (dos_break_seen != 0 && IsDevice(handle)) return {0, kWaitBroken};
     return Transfer(0x3F00, handle, into, count);
   }
 

@@ -9,6 +9,8 @@
 //   LOCK      what DOS answers to a lock, and that Lock takes it
 //   MEMORY    a full heap ends the run through IoStop with 8, and the score
 //             file being written is cut back to its old length
+//   DEVICE    after a break a read from a device ends as a break, and a
+//             read from a disk file goes on
 //   STREAMS   with handle 1 closed by the parent, the run's reservation
 //             opens it on NUL, so a file the run opens never takes it
 #include <string>
@@ -81,6 +83,21 @@ int Memory() {
   for (;;) new std::string(200, 'x');
 }
 
+int DeviceAfterBreak() {
+  OsFiles& files = SystemFiles();
+  asm volatile("int $0x23" ::: "memory");
+  char bytes[16];
+  for (const char* path : {"NUL", "C:\\DOSTEST.COM"}) {
+    OsOpened opened = files.Open(path, OsOpenMode::kRead);
+    OsMoved moved = files.Read(opened.handle, bytes, sizeof bytes);
+    Print(std::string(path) + ": " +
+          (moved.error == kWaitBroken ? std::string("broken")
+                                      : Number(static_cast<int>(moved.count))));
+    files.Close(opened.handle);
+  }
+  return 0;
+}
+
 // Standard output is handed on to a copy of its handle first, which is
 // where this case reports; then handle 1 is closed as a parent may leave it.
 int Streams() {
@@ -126,5 +143,6 @@ int main(int argc, char** argv) {
   if (which == "MEMORY") status = Memory();
   if (which == "LOCK") status = LockAnswer();
   if (which == "STREAMS") status = Streams();
+  if (which == "DEVICE") status = DeviceAfterBreak();
   EndRun(status);
 }
