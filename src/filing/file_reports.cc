@@ -17,15 +17,30 @@ constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
 constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
 // Opens the score file a file-system name stands for. As on DOS, a name in
-// other case than an entry already in the directory names that entry; the
-// directory is only locked and listed when the name as given finds nothing.
-void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
+// other case than an entry already in the directory names that entry: the
+// name as given when it is there, else the first such entry in byte order.
+// The directory is only locked and listed when neither the name as given
+// nor its capitals find anything; a name met before in the run is tried
+// under the name of the file it found first.
+void OpenNamedFile(LineFile& score_file, const std::string& file_name,
+                   ResolvedNames& resolved) {
   OsFiles& files = score_file.files;
   std::string dir_with_separator = FbbDir() + files.DirectorySeparator();
   std::string path = dir_with_separator + file_name;
+  if (auto known = ResolvedFile(resolved, file_name)) {
+    if (OpenForAppendIfExists(score_file, dir_with_separator + *known)) return;
+  }
   if (OpenForAppendIfExists(score_file, path)) return;
   if (file_name.empty()) {
     CreateFile(score_file, path);
+    return;
+  }
+  // Where the capitals are there, the listing would choose them too.
+  std::string capitals = CapitalsForm(file_name);
+  if (capitals != file_name &&
+      FileExists(files, dir_with_separator + capitals)) {
+    OpenForAppend(score_file, dir_with_separator + capitals);
+    RememberResolved(resolved, file_name, capitals);
     return;
   }
   // Another run may be creating the name in other case at this instant:
@@ -39,13 +54,15 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name) {
   if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
   if (auto variant = CaseVariant(file_name, listing.names)) {
     OpenForAppend(score_file, dir_with_separator + *variant);
+    RememberResolved(resolved, file_name, *variant);
   } else {
     CreateFile(score_file, path);
   }
   files.UnlockDirectory(lock.handle);
 }
 
-void OpenScoreFile(LineFile& score_file, const Text255& name) {
+void OpenScoreFile(LineFile& score_file, const Text255& name,
+                   ResolvedNames& resolved) {
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
@@ -53,7 +70,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name) {
   std::string file_name = FileSystemName(name);
   if (score_file.files.NamesReservedDevice(file_name))
     IoStop(5, filing_place::kScoreNameIsDevice);
-  OpenNamedFile(score_file, file_name);
+  OpenNamedFile(score_file, file_name, resolved);
   if (IsDevice(score_file)) {
     CloseFile(score_file);
     IoStop(5, filing_place::kScoreFileIsDevice);
@@ -80,6 +97,7 @@ void FileReports(OsFiles& files, std::string_view report_path) {
   if (!FileExists(files, report_path)) return;
   LineFile report_file(files);
   LineFile score_file(files);
+  ResolvedNames resolved;
   bool copying = false;
   OpenForReading(report_file, report_path);
   while (!AtEnd(report_file)) {
@@ -87,7 +105,7 @@ void FileReports(OsFiles& files, std::string_view report_path) {
     Text255 upper = MarkerTestForm(line);
     if (Holds(upper, kGoMarker)) {
       copying = true;
-      OpenScoreFile(score_file, ScoreFileName(line));
+      OpenScoreFile(score_file, ScoreFileName(line), resolved);
     }
     if (copying) WriteLine(score_file, line);
     if (Holds(upper, kStopMarker)) {

@@ -10,14 +10,13 @@ namespace tallymoor {
 namespace {
 
 constexpr std::size_t kNameColumn = 16;
-constexpr std::size_t kNameWidth = 9;
 
 }  // namespace
 
 Text255 ScoreFileName(const Text255& go_line) {
   std::string_view line = go_line.View();
   if (line.size() < kNameColumn) return Text255();
-  return Text255(line.substr(kNameColumn - 1, kNameWidth));
+  return Text255(line.substr(kNameColumn - 1, kScoreNameWidth));
 }
 
 bool NameLeavesDirectory(const Text255& name) {
@@ -40,6 +39,49 @@ std::optional<std::string> CaseVariant(
     }
   }
   return found;
+}
+
+std::string CapitalsForm(std::string_view name) {
+  std::string capitals(name);
+  for (char& c : capitals) c = AsciiUpper(c);
+  return capitals;
+}
+
+namespace {
+
+std::string_view Given(const ResolvedNames::Entry& entry) {
+  return std::string_view(entry.given.data(), entry.size);
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvedFile(const ResolvedNames& names,
+                                        std::string_view given) {
+  for (const ResolvedNames::Entry& entry : names.entries) {
+    if (entry.size != 0 && Given(entry) == given) {
+      return std::string(entry.file.data(), entry.size);
+    }
+  }
+  return std::nullopt;
+}
+
+void RememberResolved(ResolvedNames& names, std::string_view given,
+                      std::string_view file) {
+  if (given.empty() || given.size() > kScoreNameWidth ||
+      file.size() != given.size()) {
+    return;
+  }
+  auto entry = std::find_if(names.entries.begin(), names.entries.end(),
+                            [&](const ResolvedNames::Entry& e) {
+                              return e.size != 0 && Given(e) == given;
+                            });
+  if (entry == names.entries.end()) {
+    entry = names.entries.begin() + names.next;
+    names.next = (names.next + 1) % names.entries.size();
+  }
+  entry->size = static_cast<std::uint8_t>(given.size());
+  std::copy(given.begin(), given.end(), entry->given.begin());
+  std::copy(file.begin(), file.end(), entry->file.begin());
 }
 
 }  // namespace tallymoor

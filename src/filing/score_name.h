@@ -2,6 +2,9 @@
 #ifndef TALLYMOOR_FILING_SCORE_NAME_H_
 #define TALLYMOOR_FILING_SCORE_NAME_H_
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +13,9 @@
 #include "textfile/text255.h"
 
 namespace tallymoor {
+
+/// The longest score file name: the nine columns a GO line gives it.
+inline constexpr std::size_t kScoreNameWidth = 9;
 
 /// Columns 16 to 24 of the line, counting from 1, as they stand: fewer when
 /// the line is shorter, none when it has fewer than 16 characters.
@@ -26,6 +32,36 @@ std::string FileSystemName(const Text255& name);
 /// entries equal to it with a to z upper-cased, the first in byte order.
 std::optional<std::string> CaseVariant(std::string_view name,
                                        const std::vector<std::string>& entries);
+
+/// The name with a to z upper-cased: the form DOS gives every name it
+/// writes. Of all the entries `CaseVariant` may choose among, it is the
+/// first in byte order, so when it is an entry, it is the one chosen.
+std::string CapitalsForm(std::string_view name);
+
+/// The files that score names given in other case were found under during
+/// one run, the last 16 of them, so that a name met again opens its file
+/// at once. Its size stays the same however many names a run meets.
+struct ResolvedNames {
+  struct Entry {
+    std::array<char, kScoreNameWidth> given{};
+    std::array<char, kScoreNameWidth> file{};
+    /// Of both names, which differ only in case; 0 while the entry is free.
+    std::uint8_t size = 0;
+  };
+  std::array<Entry, 16> entries{};
+  std::size_t next = 0;  ///< the entry the next new name takes
+};
+
+/// The file that the score name `given` was found under, when remembered.
+std::optional<std::string> ResolvedFile(const ResolvedNames& names,
+                                        std::string_view given);
+
+/// Remembers that the score name `given` names `file`, a name of the same
+/// length: in place of what `given` named before, else in place of the
+/// oldest entry. A name that is empty or longer than a score name is not
+/// remembered.
+void RememberResolved(ResolvedNames& names, std::string_view given,
+                      std::string_view file);
 
 }  // namespace tallymoor
 
