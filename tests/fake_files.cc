@@ -165,6 +165,7 @@ bool FakeFiles::IsDevice(OsHandle handle) {
 }
 
 OsFound FakeFiles::Exists(const std::string& path) {
+  ++exists_calls;
   return {entries.count(path) != 0, 0};
 }
 

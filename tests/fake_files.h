@@ -90,6 +90,9 @@ class FakeFiles final : public OsFiles {
   std::size_t Calls(FileOp op) const {
     return calls_[static_cast<std::size_t>(op)];
   }
+  /// Existence tests and directory locks, which never fail here.
+  std::size_t exists_calls = 0;
+  std::size_t directory_locks = 0;
 
   OsOpened Open(const std::string& path, OsOpenMode mode) override;
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override;
@@ -108,7 +111,10 @@ class FakeFiles final : public OsFiles {
   OsFound Exists(const std::string& path) override;
   OsListing ListDirectory(const std::string& path) override;
   /// No other run shares the memory, so the lock is always free.
-  OsOpened LockDirectory(const std::string&) override { return {0, 0}; }
+  OsOpened LockDirectory(const std::string&) override {
+    ++directory_locks;
+    return {0, 0};
+  }
   void UnlockDirectory(OsHandle) override {}
   char DirectorySeparator() const override;
   bool NamesReservedDevice(std::string_view name) const override;

@@ -226,21 +226,31 @@ TEST_F(ProgramFiling, RefusedNameKeepsTheReportItEndedWhole) {
 // there is; under wine, whichever its directory scan meets first.
 using PosixProgramNames = ProgramFiling;
 
+// The capitals, when there, are found without a listing; the choice is
+// the listing's all the same, and a name met again in the run keeps it.
 TEST_F(PosixProgramNames, PicksTheExactNameElseTheFirstCaseVariant) {
   const FileMap variants = {
       {"Tetris.sc", "1\r\n"}, {"TETRIS.SC", "2\r\n"}, {"tetris.SC", "3\r\n"}};
+  const FileMap no_capitals = {{"Tetris.sc", "1\r\n"}, {"tetris.SC", "3\r\n"}};
   struct {
-    const char* name;
+    const FileMap& before;
+    std::vector<std::string> names;
     const char* chosen;
-  } cases[] = {{"TeTrIs.Sc", "TETRIS.SC"}, {"tetris.SC", "tetris.SC"}};
+  } cases[] = {
+      {variants, {"TeTrIs.Sc"}, "TETRIS.SC"},
+      {variants, {"tetris.SC"}, "tetris.SC"},
+      {no_capitals, {"TeTrIs.Sc"}, "Tetris.sc"},
+      {no_capitals, {"TETRIS.SC", "TETRIS.SC", "tetris.sc"}, "Tetris.sc"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::PrintToString(c.names));
     ResetDirectory(fbb());
-    Put(variants);
-    std::string report_bytes =
-        std::string("GO_HIGHSCORE : ") + c.name + "\r\nSTOP_HIGHSCORE\r\n";
+    Put(c.before);
+    std::string report_bytes;
+    for (const std::string& name : c.names)
+      report_bytes += "GO_HIGHSCORE : " + name + "\r\nSTOP_HIGHSCORE\r\n";
     ASSERT_EQ(0, File(report_bytes).exit_status);
-    FileMap expected = variants;
+    FileMap expected = c.before;
     expected[c.chosen] += report_bytes;
     EXPECT_EQ(expected, DirectoryFiles(fbb()));
   }

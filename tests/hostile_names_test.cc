@@ -118,6 +118,13 @@ const HostileCase kCases[] = {
      },
      2,
      {}},
+    {"a dangling link in capitals met by small letters: file not found",
+     "dangle.sc",
+     [](const std::string& fbb) {
+       Link("../outside/created.txt", fbb + "/DANGLE.SC");
+     },
+     2,
+     {}},
     {"a dangling absolute link creates nothing: file not found",
      "ABS.SC",
      [](const std::string& fbb) {

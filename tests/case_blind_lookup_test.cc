@@ -1,0 +1,185 @@
+// case_blind_lookup_test.cc: which file a score name in other case reaches
+// when several could, and what finding it costs, on the in-memory files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_files.h"
+#include "filing/fbb_dir.h"
+#include "filing/file_reports.h"
+#include "filing/score_name.h"
+
+namespace tallymoor {
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+std::string Report(const std::string& name) {
+  return "GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
+}
+
+// FBB's directory holding `before` (name to bytes), filed from a report
+// file with one report per name of `names`, in that order.
+struct Lookup {
+  explicit Lookup(const FileMap& before,
+                  const std::vector<std::string>& names) {
+    files.entries["/fbb"].directory = true;
+    for (const auto& [name, bytes] : before)
+      files.entries["/fbb/" + name].bytes = bytes;
+    std::string report_file;
+    for (const std::string& name : names) report_file += Report(name);
+    files.entries["/report.txt"].bytes = report_file;
+    StoreFbbDir("/fbb");
+    FileReports(files, "/report.txt");
+  }
+
+  FileMap Directory() const {
+    FileMap directory;
+    for (const auto& [path, entry] : files.entries) {
+      if (path.starts_with("/fbb/")) directory[path.substr(5)] = entry.bytes;
+    }
+    return directory;
+  }
+
+  FakeFiles files;
+};
+
+std::vector<std::string> Names(const FileMap& directory) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : directory) names.push_back(name);
+  return names;
+}
+
+// The name as given when it is there, else the first entry in byte order
+// that equals it case-blind: the capitals whenever they are there, since a
+// capital comes before its small letter. The probe for the capitals and
+// the listing must agree on it.
+TEST(CaseBlindLookup, ChoosesTheNameAsGivenElseTheFirstInByteOrder) {
+  struct Case {
+    const char* why;
+    FileMap before;
+    std::string given;
+    std::string chosen;
+  } cases[] = {
+      {"the capitals, found by the probe",
+       {{"TETRIS.SC", ""}},
+       "tetris.sc",
+       "TETRIS.SC"},
+      {"the capitals before every mixed form",
+       {{"tetris.sc", ""}, {"Tetris.sc", ""}, {"TETRIS.SC", ""}},
+       "tetris.Sc",
+       "TETRIS.SC"},
+      {"the name as given before the capitals",
+       {{"tetris.sc", ""}, {"TETRIS.SC", ""}},
+       "tetris.sc",
+       "tetris.sc"},
+      {"no capitals: the first mixed form, found by the listing",
+       {{"tetris.sc", ""}, {"tETRIS.SC", ""}, {"Tetris.sc", ""}},
+       "TETRIS.sc",
+       "Tetris.sc"},
+      {"given in capitals, no capitals there: the listing",
+       {{"tetris.sc", ""}, {"TETRIS.sc", ""}},
+       "TETRIS.SC",
+       "TETRIS.sc"},
+      {"bytes above 127 have no case",
+       {{"\xe9T.SC", ""}, {"\xc9T.SC", ""}},
+       "\xe9t.sc",
+       "\xe9T.SC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Lookup lookup(c.before, {c.given});
+    FileMap expected = c.before;
+    expected[c.chosen] += Report(c.given);
+    EXPECT_EQ(expected, lookup.Directory());
+    if (!c.before.contains(c.given)) {
+      EXPECT_EQ(c.chosen, CaseVariant(c.given, Names(c.before)))
+          << "the listing would choose another file";
+    }
+  }
+}
+
+// A game writing tetris.sc into a directory of DOS's TETRIS.SC and a
+// thousand other files: no report may cost a listing, whatever the
+// directory holds. A name only the listing finds is listed once a run,
+// and a new file costs one listing, once.
+TEST(CaseBlindLookup, ListsOnlyWhatNoProbeCanFind) {
+  FileMap others;
+  for (int i = 0; i < 1000; ++i) others["OTHER" + std::to_string(i)] = "";
+  struct Case {
+    const char* why;
+    FileMap before;
+    std::vector<std::string> names;
+    std::string chosen;
+    std::size_t listings;
+  } cases[] = {
+      {"the name as given",
+       {{"TETRIS.SC", ""}},
+       {"TETRIS.SC", "TETRIS.SC"},
+       "TETRIS.SC",
+       0},
+      {"in small letters, the file in capitals",
+       {{"TETRIS.SC", ""}},
+       {"tetris.sc", "tetris.sc", "Tetris.sc", "tetris.sc"},
+       "TETRIS.SC",
+       0},
+      {"a mixed form only the listing finds, met three times",
+       {{"Tetris.sc", ""}},
+       {"tetris.sc", "tetris.sc", "tetris.sc"},
+       "Tetris.sc",
+       1},
+      {"a new file, then the same name",
+       {},
+       {"tetris.sc", "tetris.sc"},
+       "tetris.sc",
+       1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FileMap before = others;
+    before.insert(c.before.begin(), c.before.end());
+    Lookup lookup(before, c.names);
+    EXPECT_EQ(c.listings, lookup.files.Calls(FileOp::kList));
+    EXPECT_EQ(c.listings, lookup.files.directory_locks);
+    std::string filed;
+    for (const std::string& name : c.names) filed += Report(name);
+    EXPECT_EQ(filed, lookup.Directory()[c.chosen]);
+    EXPECT_EQ(before.size() + (c.before.empty() ? 1 : 0),
+              lookup.Directory().size());
+  }
+}
+
+// A name met again goes to its file with one open: no existence test, no
+// second try under the name as given.
+TEST(CaseBlindLookup, NameMetAgainCostsOneOpen) {
+  Lookup once({{"TETRIS.SC", ""}}, {"tetris.sc"});
+  Lookup four_times({{"TETRIS.SC", ""}},
+                    {"tetris.sc", "tetris.sc", "tetris.sc", "tetris.sc"});
+  EXPECT_EQ(once.files.Calls(FileOp::kOpen) + 3,
+            four_times.files.Calls(FileOp::kOpen));
+  EXPECT_EQ(once.files.exists_calls, four_times.files.exists_calls);
+}
+
+TEST(ResolvedNames, KeepsTheLast16NamesAndOneFilePerName) {
+  ResolvedNames names;
+  EXPECT_EQ(std::nullopt, ResolvedFile(names, "a.sc"));
+  RememberResolved(names, "a.sc", "A.SC");
+  RememberResolved(names, "a.sc", "A.sc");
+  EXPECT_EQ("A.sc", ResolvedFile(names, "a.sc"));
+  for (int i = 0; i < 15; ++i) {
+    std::string given = "n" + std::to_string(i);
+    RememberResolved(names, given, CapitalsForm(given));
+  }
+  EXPECT_EQ("A.sc", ResolvedFile(names, "a.sc")) << "forgotten too early";
+  EXPECT_EQ("N14", ResolvedFile(names, "n14"));
+  RememberResolved(names, "b.sc", "B.SC");
+  EXPECT_EQ(std::nullopt, ResolvedFile(names, "a.sc")) << "the oldest stays";
+  EXPECT_EQ("N0", ResolvedFile(names, "n0"));
+  EXPECT_EQ("B.SC", ResolvedFile(names, "b.sc"));
+  EXPECT_EQ(std::nullopt, ResolvedFile(names, "A.SC")) << "case-blind";
+}
+
+}  // namespace
+}  // namespace tallymoor
