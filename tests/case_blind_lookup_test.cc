@@ -164,7 +164,7 @@ TEST(CaseBlindLookup, NameMetAgainCostsOneOpen) {
 
 TEST(ResolvedNames, KeepsTheLast16NamesAndOneFilePerName) {
   ResolvedNames names;
-  EXPECT_EQ(std::nullopt, ResolvedFile(names, "a.sc"));
+  EXPECT_EQ("", ResolvedFile(names, "a.sc"));
   RememberResolved(names, "a.sc", "A.SC");
   RememberResolved(names, "a.sc", "A.sc");
   EXPECT_EQ("A.sc", ResolvedFile(names, "a.sc"));
@@ -175,10 +175,10 @@ TEST(ResolvedNames, KeepsTheLast16NamesAndOneFilePerName) {
   EXPECT_EQ("A.sc", ResolvedFile(names, "a.sc")) << "forgotten too early";
   EXPECT_EQ("N14", ResolvedFile(names, "n14"));
   RememberResolved(names, "b.sc", "B.SC");
-  EXPECT_EQ(std::nullopt, ResolvedFile(names, "a.sc")) << "the oldest stays";
+  EXPECT_EQ("", ResolvedFile(names, "a.sc")) << "the oldest stays";
   EXPECT_EQ("N0", ResolvedFile(names, "n0"));
   EXPECT_EQ("B.SC", ResolvedFile(names, "b.sc"));
-  EXPECT_EQ(std::nullopt, ResolvedFile(names, "A.SC")) << "case-blind";
+  EXPECT_EQ("", ResolvedFile(names, "A.SC")) << "case-blind";
 }
 
 }  // namespace

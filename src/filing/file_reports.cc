@@ -27,9 +27,11 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   OsFiles& files = score_file.files;
   std::string dir_with_separator = FbbDir() + files.DirectorySeparator();
   std::string path = dir_with_separator + file_name;
-  if (auto known = ResolvedFile(resolved, file_name)) {
-    if (OpenForAppendIfExists(score_file, dir_with_separator + *known)) return;
-  }
+  std::string_view known = ResolvedFile(resolved, file_name);
+  if (!known.empty() &&
+      OpenForAppendIfExists(score_file,
+                            dir_with_separator + std::string(known)))
+    return;
   if (OpenForAppendIfExists(score_file, path)) return;
   if (file_name.empty()) {
     CreateFile(score_file, path);

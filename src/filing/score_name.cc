@@ -55,14 +55,14 @@ std::string_view Given(const ResolvedNames::Entry& entry) {
 
 }  // namespace
 
-std::optional<std::string> ResolvedFile(const ResolvedNames& names,
-                                        std::string_view given) {
+std::string_view ResolvedFile(const ResolvedNames& names,
+                              std::string_view given) {
   for (const ResolvedNames::Entry& entry : names.entries) {
     if (entry.size != 0 && Given(entry) == given) {
-      return std::string(entry.file.data(), entry.size);
+      return std::string_view(entry.file.data(), entry.size);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 void RememberResolved(ResolvedNames& names, std::string_view given,
@@ -71,17 +71,17 @@ void RememberResolved(ResolvedNames& names, std::string_view given,
       file.size() != given.size()) {
     return;
   }
-  auto entry = std::find_if(names.entries.begin(), names.entries.end(),
-                            [&](const ResolvedNames::Entry& e) {
-                              return e.size != 0 && Given(e) == given;
-                            });
-  if (entry == names.entries.end()) {
-    entry = names.entries.begin() + names.next;
+  ResolvedNames::Entry* entry = nullptr;
+  for (ResolvedNames::Entry& known : names.entries) {
+    if (known.size != 0 && Given(known) == given) entry = &known;
+  }
+  if (entry == nullptr) {
+    entry = &names.entries[names.next];
     names.next = (names.next + 1) % names.entries.size();
   }
   entry->size = static_cast<std::uint8_t>(given.size());
-  std::copy(given.begin(), given.end(), entry->given.begin());
-  std::copy(file.begin(), file.end(), entry->file.begin());
+  given.copy(entry->given.data(), given.size());
+  file.copy(entry->file.data(), file.size());
 }
 
 }  // namespace tallymoor

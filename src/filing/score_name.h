@@ -52,9 +52,10 @@ struct ResolvedNames {
   std::size_t next = 0;  ///< the entry the next new name takes
 };
 
-/// The file that the score name `given` was found under, when remembered.
-std::optional<std::string> ResolvedFile(const ResolvedNames& names,
-                                        std::string_view given);
+/// The file that the score name `given` was found under; empty when it is
+/// not remembered.
+std::string_view ResolvedFile(const ResolvedNames& names,
+                              std::string_view given);
 
 /// Remembers that the score name `given` names `file`, a name of the same
 /// length: in place of what `given` named before, else in place of the
