@@ -3,9 +3,19 @@
 # bytes on every run.
 #   typical/report.txt  2 KiB with one report of 20 lines for TETRIS.SC
 #   typical/TETRIS.SC   an existing score file of 64 KiB
+#   typical/reports100.txt  the report of typical/report.txt 100 times
 #   bulk-<N>M.txt       N MiB of reports over the 16 score files
 #                       GAME00.SC to GAME15.SC, for each N given (default
 #                       1 4 16 64); 64 MiB holds about 100,000 reports
+#   scale/own.txt       1,000 reports over the 10 score files SCORE0.SC to
+#                       SCORE9.SC, named as the files are, in capitals
+#   scale/other.txt     the same reports with the names in small letters
+#   scale/new.txt       1,000 reports into 1,000 new score files N0000.SC
+#                       to N0999.SC
+#   scale/scores/       the 10 score files, 4 KiB each
+#   scale/fbb-<K>/      an FBB directory: K other files (empty, FBB's own
+#                       in kind) beside the 10 score files, K = 10, 1000
+#                       and 10000
 # Usage: bench/make_inputs.sh DIRECTORY [MIB...]
 set -euo pipefail
 if (($# < 1)); then
@@ -45,6 +55,10 @@ function emit(line) { printf "%s\r\n", line; size += length(line) + 2 }
 function pad(text, width) { while (length(text) < width) text = text " "; return text }' \
   >"$out/typical/TETRIS.SC"
 
+awk '/GO_HIGHSCORE/, /STOP_HIGHSCORE/' "$out/typical/report.txt" >"$out/typical/one-report.txt"
+for _ in $(seq 100); do cat "$out/typical/one-report.txt"; done >"$out/typical/reports100.txt"
+rm "$out/typical/one-report.txt"
+
 for mib in "${sizes[@]}"; do
   awk -v target=$((mib * 1048576)) 'BEGIN {
     size = 0
@@ -66,4 +80,32 @@ for mib in "${sizes[@]}"; do
     if (target - size >= 2) printf "%s\r\n", pad("", target - size - 2)
   }
   function pad(text, width) { while (length(text) < width) text = text " "; return text }' >"$out/bulk-${mib}M.txt"
+done
+
+mkdir -p "$out/scale/scores"
+for form in own other; do
+  awk -v form=$form 'BEGIN {
+    for (r = 0; r < 1000; r++) {
+      name = sprintf("SCORE%d.SC", (r * 3) % 10)
+      if (form == "other") name = tolower(name)
+      printf "GO_HIGHSCORE : %s game %04d\r\n", name, r
+      for (i = 0; i < 3; i++) printf "P%c%dCALL   %7d points\r\n", 65 + (r + i) % 26, i, (r * 7919 + i) % 1000000
+      printf "STOP_HIGHSCORE\r\n"
+    }
+  }' >"$out/scale/$form.txt"
+done
+awk 'BEGIN {
+  for (r = 0; r < 1000; r++) {
+    printf "GO_HIGHSCORE : N%04d.SC\r\nP%c0CALL   %7d points\r\nSTOP_HIGHSCORE\r\n", r, 65 + r % 26, (r * 7919) % 1000000
+  }
+}' >"$out/scale/new.txt"
+for i in 0 1 2 3 4 5 6 7 8 9; do
+  awk -v i=$i 'BEGIN { for (l = 0; l < 128; l++) printf "PC%dOLD    %7d old score %d\r\n", i, l * 37, l % 10 }' \
+    >"$out/scale/scores/SCORE$i.SC"
+done
+for others in 10 1000 10000; do
+  dir=$out/scale/fbb-$others
+  mkdir -p "$dir"
+  cp "$out"/scale/scores/* "$dir"/
+  (cd "$dir" && seq -f 'F%07g.DAT' 1 "$others" | xargs touch)
 done

@@ -3,7 +3,10 @@
 # the figures, with a description of the machine, into docs/benchmarks.md
 # (between the "figures" markers; the text around them is left alone).
 #
-#   bench/run.sh [--rounds N] [--no-write]
+#   bench/run.sh [--rounds N] [--no-write] [--program PATH]
+#
+# --program measures another build of tallymoor (another version's, for a
+# baseline) in place of build-bench/tallymoor; the doc is then not written.
 #
 # Needs cmake, a C and C++ compiler, hyperfine, awk, dd, cat and /usr/bin/time
 # (Debian: apt-get install cmake g++ hyperfine time libbenchmark-dev). Builds
@@ -15,11 +18,13 @@ root=$PWD
 
 rounds=5
 write_doc=1
+program=
 while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --no-write) write_doc=0; shift ;;
-    *) echo "usage: $0 [--rounds N] [--no-write]" >&2; exit 2 ;;
+    --program) program=$(readlink -f "$2"); write_doc=0; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--no-write] [--program PATH]" >&2; exit 2 ;;
   esac
 done
 
@@ -30,7 +35,7 @@ done
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" >/dev/null
-tallymoor=$root/build-bench/tallymoor
+tallymoor=${program:-$root/build-bench/tallymoor}
 yardsticks=$root/build-bench/yardsticks
 mkdir -p "$yardsticks"
 # The C yardsticks are built static, as tallymoor is, so that no program
@@ -136,6 +141,32 @@ median_time() {
   tr ' ' '\n' <<<"${medians[$2]}" | awk 'NF' | median
 }
 
+# --- FBB's directory: 1,000 reports into 10 score files beside 10, 1,000
+# and 10,000 other files, named in the files' own case and in other case,
+# and 1,000 reports into 1,000 new score files there.
+scale_sizes=(10 1000 10000)
+declare -A fbb_medians
+for ((round = 1; round <= rounds; round++)); do
+  echo "run.sh: FBB's directory, round $round of $rounds" >&2
+  for others in "${scale_sizes[@]}"; do
+    dir=$in/scale/fbb-$others
+    # Each run starts from the same 10 score files and no new ones.
+    FBB=$dir hyperfine -N --style none --warmup 2 --runs 15 \
+      --prepare "sh -c 'cp $in/scale/scores/* $dir/ && rm -f $dir/N????.SC'" \
+      --export-csv "$work/fbb-$others-$round.csv" \
+      -n own "$tallymoor $in/scale/own.txt" \
+      -n other "$tallymoor $in/scale/other.txt" >/dev/null
+    FBB=$dir hyperfine -N --style none --warmup 1 --runs 3 \
+      --prepare "sh -c 'rm -f $dir/N????.SC'" \
+      --export-csv "$work/fbb-new-$others-$round.csv" \
+      -n new "$tallymoor $in/scale/new.txt" >/dev/null
+    for name in own other; do
+      fbb_medians[$name-$others]+="$(median_of "$work/fbb-$others-$round.csv" "$name") "
+    done
+    fbb_medians[new-$others]+="$(median_of "$work/fbb-new-$others-$round.csv" new) "
+  done
+done
+
 # --- Scaling: time and peak memory at 1, 4, 16 and 64 MiB.
 scale=$work/scale
 scaling_rows=""
@@ -171,6 +202,18 @@ micro=$("$root/build-bench/bench/line_file_bench" --benchmark_min_time=0.2 \
                 printf "| %s | %.0f | %.1f |\n", $col["name"], $col["cpu_time"],
                   $col["bytes_per_second"] / 1048576 }')
 
+fbb_rows=""
+for others in "${scale_sizes[@]}"; do
+  fbb_rows+="$(printf '| %s | %s | %s | %s | %s | %s |' "$others" \
+    "$(ms "$(median_time fbb_medians "own-$others")")" \
+    "$(ms "$(median_time fbb_medians "other-$others")")" \
+    "$(median_ratio fbb_medians "other-$others" "own-$others")" \
+    "$(ms "$(median_time fbb_medians "new-$others")")" \
+    "$(median_ratio fbb_medians "new-$others" "own-$others")")"$'\n'
+done
+other_ratios=$(for others in "${scale_sizes[@]}"; do
+  median_ratio fbb_medians "other-$others" "own-$others"; echo; done | paste -sd/ - | sed 's|/|, |g')
+
 typical_ratio=$(median_ratio typical_medians tallymoor noop)
 awk_typical_ratio=$(median_ratio typical_medians awk noop)
 bulk_ratio=$(median_ratio bulk_medians tallymoor design_floor)
@@ -182,7 +225,7 @@ filesystem=$(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || stat -f -c %T "$work
 awk_name=$(readlink -f "$(command -v awk)" | xargs basename)
 
 figures=$(cat <<EOF
-Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh --rounds $rounds\`.
+Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh --rounds $rounds${program:+ --program $program}\`.
 
 Machine: ${cpu:-unknown CPU}, $(nproc) logical CPUs, ${memory:-unknown memory};
 $system, Linux $(uname -r); work files on $filesystem. Compilers:
@@ -213,6 +256,16 @@ $(for name in "${bulk_names[@]}"; do
     "$(median_ratio bulk_medians "$name" dd_bs128)"
 done)
 
+**FBB's directory** (tallymoor, 1,000 reports into its 10 score files,
+of 4 KiB at the start of every run, beside the number of other files
+given; the score names in the files' own case, capitals, and in small
+letters; and 1,000 reports into 1,000 new score files in the same
+directory; 15 runs per command and round, 3 for the new files):
+
+| Other files in FBB's directory | Own case (ms) | Other case (ms) | Other case to own case | 1,000 new files (ms) | New files to own case |
+|---|---|---|---|---|---|
+${fbb_rows%$'\n'}
+
 **Scaling** (tallymoor, 7 runs per size; peak memory is the largest
 resident set of 3 runs, as \`/usr/bin/time\` reports it):
 
@@ -230,7 +283,9 @@ $micro
 
 Targets: typical run at most 1.25 times the no-op (measured
 $typical_ratio); bulk at most 1.15 times the design floor (measured
-$bulk_ratio); peak memory below 2048 KiB at every size.
+$bulk_ratio); names in other case at most 2 times their own case at
+every size of FBB's directory (measured $other_ratios); peak memory below
+2048 KiB at every size.
 EOF
 )
 
