@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # dos_cost.sh: what a run of TALLYMOR.COM costs under DOSBox, at
 # cycles=fixed 3000 (about an 8 MHz PC) and at cycles=max: the typical run
-# of bench/run.sh (one report of 20 lines into a 64 KiB TETRIS.SC) and one
-# run filing 100 such reports into the same file.
+# of bench/run.sh (one report of 20 lines into a 64 KiB TETRIS.SC), one
+# run filing 100 such reports into the same file, and a run whose report
+# file is missing: the program's start and end alone.
 #
 #   bench/dos_cost.sh [--rounds N] [--program TALLYMOR.COM]
 #
@@ -47,7 +48,8 @@ dosbox_seconds() {
   cp "$work/in/typical/report.txt" "$drive/REPORT.TXT"
   cp "$work/in/typical/reports100.txt" "$drive/R100.TXT"
   cp "$work/in/typical/TETRIS.SC" "$drive/FBB/TETRIS.SC"
-  printf '%s\r\n' "@ECHO OFF" "SET FBB=C:\\FBB" "$@" "EXIT" >"$drive/RUN.BAT"
+  printf '%s\r\n' "@ECHO OFF" "SET FBB=C:\\FBB" "$@" "ECHO done>C:\\DONE.TXT" "EXIT" \
+    >"$drive/RUN.BAT"
   sed "s/^cycles=.*/cycles=$cycles/" tests/dos/dosbox.conf >"$work/dosbox.conf"
   local start end
   start=$(date +%s.%N)
@@ -55,7 +57,9 @@ dosbox_seconds() {
     dosbox -conf "$work/dosbox.conf" -noconsole -c "mount c $drive" -c "c:" \
     -c RUN.BAT >/dev/null 2>&1 </dev/null
   end=$(date +%s.%N)
-  if (($# > 0)) && (($(stat -c %s "$drive/FBB/TETRIS.SC") <= 65536)); then
+  [[ -f "$drive/DONE.TXT" ]] || { echo "dos_cost.sh: the batch did not end" >&2; exit 1; }
+  if [[ "$*" == *REPORT.TXT* || "$*" == *R100.TXT* ]] &&
+    (($(stat -c %s "$drive/FBB/TETRIS.SC") <= 65536)); then
     echo "dos_cost.sh: the program filed nothing under DOSBox" >&2
     exit 1
   fi
@@ -83,11 +87,12 @@ run_cost() {
 }
 
 # The times per batch keep each batch at a few seconds of DOSBox time.
-echo "| DOSBox cycles | Typical run (ms) | 100 reports into one file (ms) |"
-echo "|---|---|---|"
+echo "| DOSBox cycles | No report file (ms) | Typical run (ms) | 100 reports into one file (ms) |"
+echo "|---|---|---|---|"
 for cycles in "fixed 3000" max; do
   if [[ $cycles == max ]]; then typical_times=400 bulk_times=40; else typical_times=100 bulk_times=4; fi
+  missing=$(run_cost "$cycles" "$typical_times" "C:\\TALLYMOR.COM C:\\NONE.TXT")
   typical=$(run_cost "$cycles" "$typical_times" "C:\\TALLYMOR.COM C:\\REPORT.TXT")
   bulk=$(run_cost "$cycles" "$bulk_times" "C:\\TALLYMOR.COM C:\\R100.TXT")
-  echo "| $cycles | $typical | $bulk |"
+  echo "| $cycles | $missing | $typical | $bulk |"
 done
