@@ -16,6 +16,13 @@ namespace {
 constexpr std::string_view kGoMarker = "GO_HIGHSCORE";
 constexpr std::string_view kStopMarker = "STOP_HIGHSCORE";
 
+std::string PathIn(const std::string& dir_with_separator,
+                   std::string_view name) {
+  std::string path = dir_with_separator;
+  path.append(name.data(), name.size());
+  return path;
+}
+
 // Opens the score file a file-system name stands for. As on DOS, a name in
 // other case than an entry already in the directory names that entry: the
 // name as given when it is there, else the first such entry in byte order.
@@ -29,8 +36,7 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   std::string path = dir_with_separator + file_name;
   std::string_view known = ResolvedFile(resolved, file_name);
   if (!known.empty() &&
-      OpenForAppendIfExists(score_file,
-                            dir_with_separator + std::string(known)))
+      OpenForAppendIfExists(score_file, PathIn(dir_with_separator, known)))
     return;
   if (OpenForAppendIfExists(score_file, path)) return;
   if (file_name.empty()) {
@@ -40,8 +46,8 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   // Where the capitals are there, the listing would choose them too.
   std::string capitals = CapitalsForm(file_name);
   if (capitals != file_name &&
-      FileExists(files, dir_with_separator + capitals)) {
-    OpenForAppend(score_file, dir_with_separator + capitals);
+      FileExists(files, PathIn(dir_with_separator, capitals))) {
+    OpenForAppend(score_file, PathIn(dir_with_separator, capitals));
     RememberResolved(resolved, file_name, capitals);
     return;
   }
@@ -55,7 +61,7 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   // created now would stand beside it.
   if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
   if (auto variant = CaseVariant(file_name, listing.names)) {
-    OpenForAppend(score_file, dir_with_separator + *variant);
+    OpenForAppend(score_file, PathIn(dir_with_separator, *variant));
     RememberResolved(resolved, file_name, *variant);
   } else {
     CreateFile(score_file, path);

@@ -80,8 +80,8 @@ void RememberResolved(ResolvedNames& names, std::string_view given,
     names.next = (names.next + 1) % names.entries.size();
   }
   entry->size = static_cast<std::uint8_t>(given.size());
-  given.copy(entry->given.data(), given.size());
-  file.copy(entry->file.data(), file.size());
+  std::copy(given.begin(), given.end(), entry->given.begin());
+  std::copy(file.begin(), file.end(), entry->file.begin());
 }
 
 }  // namespace tallymoor
