@@ -1,11 +1,13 @@
 # mingw-w64-x86_64.cmake: cross-builds tallymoor.exe for 64-bit Windows with
-# Debian's mingw-w64 toolchain (g++-mingw-w64-x86-64-posix).
+# Debian's mingw-w64 toolchain (g++-mingw-w64-x86-64-win32). The win32
+# thread model, not the posix one: the posix thread library imports
+# GetTickCount64, which Windows XP x64 lacks.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TALLYMOOR_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TALLYMOOR_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TALLYMOOR_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_C_COMPILER ${TALLYMOOR_MINGW_TRIPLE}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${TALLYMOOR_MINGW_TRIPLE}-g++-win32)
 set(CMAKE_RC_COMPILER ${TALLYMOOR_MINGW_TRIPLE}-windres)
 
 # Headers and libraries come from the Windows side only; build tools from

@@ -11,10 +11,13 @@ packages=(cmake g++ make)
 packages+=(googletest)
 # The fuzzing run: clang with libFuzzer.
 packages+=(clang libclang-rt-14-dev)
-# The Windows program: its cross-compiler, and wine to run its tests.
-packages+=(g++-mingw-w64-x86-64-posix wine wine64)
-# The ARM programs: their cross-compilers, and qemu to run their tests.
-packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
+# The Windows programs: their cross-compilers (the win32 thread model, for
+# 64- and 32-bit Windows), and wine to run their tests, 32-bit wine too.
+packages+=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 wine wine64
+  wine32:i386)
+# The ARM programs: their cross-compilers (armel's for every 32-bit ARM),
+# and qemu to run their tests.
+packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabi qemu-user-static)
 # The DOS program: DOSBox to run its tests, zip and unzip for its zip.
 packages+=(dosbox zip unzip)
 # The package check: lintian, and groff to read the manual page.
@@ -38,16 +41,29 @@ done
 ((${#missing[@]})) || exit 0
 
 install=(apt-get install -y --no-install-recommends "${missing[@]}")
+# A package of another architecture (wine32:i386) needs that architecture.
+architectures=()
+for package in "${missing[@]}"; do
+  arch=${package#*:}
+  [[ $arch != "$package" ]] || continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" || architectures+=("$arch")
+done
 if ((EUID == 0)); then
   echo "install-missing.sh: installing ${missing[*]}" >&2
+  for arch in "${architectures[@]}"; do dpkg --add-architecture "$arch"; done
   apt-get update
   DEBIAN_FRONTEND=noninteractive "${install[@]}"
 elif command -v sudo >/dev/null; then
   echo "install-missing.sh: installing ${missing[*]} through sudo" >&2
+  for arch in "${architectures[@]}"; do sudo dpkg --add-architecture "$arch"; done
   sudo apt-get update
   sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
 else
   echo "install-missing.sh: these packages are missing; as root, run" >&2
+  for arch in "${architectures[@]}"; do
+    echo "  dpkg --add-architecture $arch" >&2
+  done
+  ((${#architectures[@]} == 0)) || echo "  apt-get update" >&2
   echo "  ${install[*]}" >&2
   exit 1
 fi

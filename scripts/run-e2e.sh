@@ -2,10 +2,14 @@
 # run-e2e.sh: runs the end-to-end suites that tests/e2e_suites.txt names
 # for one platform against that platform's program, through a launcher.
 #
-#   scripts/run-e2e.sh PLATFORM [PROGRAM] [TEST ARGUMENTS...]
+#   scripts/run-e2e.sh PLATFORM[:VARIANT] [PROGRAM] [TEST ARGUMENTS...]
 #
-# PLATFORM is linux, windows, dos, arm64 or armhf. PROGRAM is the program
-# to test (by default the one of the platform's build folder); the DOS run
+# PLATFORM is linux, windows, dos, arm64 or arm (the 32-bit ARM program).
+# For arm and arm64 the variant is the CPU qemu emulates (arm1176,
+# cortex-a7, cortex-a53, ...; qemu's own choice without one); for windows
+# it is win64 (the default) or win32, the wine the program runs under.
+# PROGRAM is the program to test (by default the one of the platform's
+# build folder: build-windows32/ for win32); the DOS run
 # always tests build-dos/, whose TALLYMOR.COM and SCREEN.COM its runner
 # takes. Further arguments go to the test binary (a later --gtest_filter
 # wins). The test binary is the Linux one of the dev preset, built here
@@ -18,8 +22,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-usage="usage: run-e2e.sh linux|windows|dos|arm64|armhf [PROGRAM] [ARGS...]"
+usage="usage: run-e2e.sh linux|windows[:win32]|dos|arm64[:CPU]|arm[:CPU] \
+[PROGRAM] [ARGS...]"
 platform=${1:?$usage}
+variant=
+if [[ $platform == *:* ]]; then
+  variant=${platform#*:}
+  platform=${platform%%:*}
+fi
 shift
 program=
 if [[ $# -gt 0 && $1 != -* ]]; then
@@ -28,9 +38,16 @@ if [[ $# -gt 0 && $1 != -* ]]; then
 fi
 case "$platform" in
   linux) default=build-dev/tallymoor ;;
-  windows) default=build-windows/tallymoor.exe ;;
+  windows)
+    variant=${variant:-win64}
+    case "$variant" in
+      win64) default=build-windows/tallymoor.exe ;;
+      win32) default=build-windows32/tallymoor.exe ;;
+      *) echo "run-e2e.sh: windows is win64 or win32, not $variant" >&2
+         exit 1 ;;
+    esac ;;
   dos) default=build-dos/TALLYMOR.COM ;;
-  arm64 | armhf) default=build-$platform/tallymoor ;;
+  arm64 | arm) default=build-$platform/tallymoor ;;
   *) echo "run-e2e.sh: no such platform: $platform" >&2; echo "$usage" >&2
      exit 1 ;;
 esac
@@ -55,7 +72,7 @@ tests=$root/build-dev/tests/tallymoor_tests
 # A launcher is a shell script started with exactly the environment a case
 # gives the program; the shell's own PWD is taken out again before the
 # program starts, so that the program sees that environment and no more.
-launchers=$root/build-dev/e2e/$platform
+launchers=$root/build-dev/e2e/$platform${variant:+-$variant}
 mkdir -p "$launchers"
 quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 write_launcher() {  # NAME COMMAND...: a launcher that runs COMMAND "$@"
@@ -73,7 +90,9 @@ case "$platform" in
     # A prefix of our own, no debug chatter, and no offer to install Mono
     # or Gecko, which nothing here needs. TMPDIR too: wine finds its server
     # under it, and a client that looks elsewhere starts its own.
-    export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wineprefix}
+    export WINEPREFIX=${WINEPREFIX:-$root/${default%/*}/wineprefix}
+    # A new prefix is made for the variant's Windows: 32-bit for win32.
+    export WINEARCH=${WINEARCH:-$variant}
     export WINEDEBUG=${WINEDEBUG:--all}
     export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
     export TMPDIR=${TMPDIR:-/tmp}
@@ -90,15 +109,15 @@ case "$platform" in
     write_launcher tallymoor "${settings[@]}" "$(command -v wine)" "$program" ;;
   dos)
     write_launcher tallymoor "$root/build-dev/tests/tallymoor_dos_runner" ;;
-  arm64 | armhf)
-    declare -A emulator=([arm64]=qemu-aarch64-static [armhf]=qemu-arm-static)
+  arm64 | arm)
+    declare -A emulator=([arm64]=qemu-aarch64-static [arm]=qemu-arm-static)
     qemu=$(command -v "${emulator[$platform]}") || {
       echo "run-e2e.sh: ${emulator[$platform]} is missing (qemu-user-static)" >&2
       exit 1
     }
-    write_launcher tallymoor "$qemu" "$program" ;;
+    write_launcher tallymoor "$qemu" ${variant:+-cpu "$variant"} "$program" ;;
 esac
-echo "run-e2e.sh: $platform: $program through $launcher"
+echo "run-e2e.sh: $platform${variant:+ ($variant)}: $program through $launcher"
 
 export TALLYMOOR_COMMAND=$launcher
 filter=$(scripts/e2e-filter.sh "$platform" "$tests")

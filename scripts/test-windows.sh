@@ -1,42 +1,70 @@
 #!/usr/bin/env bash
-# Cross-builds tallymoor.exe and tests it under wine: the platform layer's
-# own tests, the shared end-to-end suites (scripts/run-e2e.sh windows) and
-# the cases only Windows has. Arguments are passed on to the test binaries;
-# TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe to test than the
-# one built here.
+# Cross-builds tallymoor.exe for 64-bit and for 32-bit Windows and tests
+# each under wine (the 32-bit one under 32-bit wine, in a 32-bit prefix):
+# its imports against Windows XP SP3's (scripts/check-imports.sh), the
+# platform layer's own tests, the shared end-to-end suites
+# (scripts/run-e2e.sh windows) and the cases only Windows has.
+#
+#   scripts/test-windows.sh [win64|win32] [TEST ARGUMENTS...]
+#
+# Without win64 or win32 both programs are tested. Further arguments go to
+# the test binaries; TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe
+# to test than the one built here (with win64 or win32 named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+variants=(win64 win32)
+if [[ ${1:-} == win64 || ${1:-} == win32 ]]; then
+  variants=("$1")
+  shift
+elif [[ -n ${TALLYMOOR_WINDOWS_PROGRAM:-} ]]; then
+  echo "test-windows.sh: say win64 or win32 for $TALLYMOOR_WINDOWS_PROGRAM" >&2
+  exit 1
+fi
+
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs" --target tallymoor_windows_tests
 
-# A prefix of our own, no debug chatter, and no offer to install Mono or
-# Gecko, which nothing here needs.
-export WINEPREFIX="$root/build-windows/wineprefix"
+# No debug chatter, and no offer to install Mono or Gecko, which nothing
+# here needs.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export TMPDIR="${TMPDIR:-/tmp}"
-# A persistent wine server spares every test its start-up (it fails only
-# when one already serves this prefix). The first start sets the prefix up,
-# which is slow; do it once, here.
-wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot --init </dev/null >/dev/null 2>&1
 
-# The platform layer's own tests, an .exe of their own.
-wine build-windows/tests/win32/tallymoor_win32_tests.exe --gtest_brief=1 \
-  </dev/null
+for variant in "${variants[@]}"; do
+  preset=windows
+  [[ $variant == win64 ]] || preset=windows32
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
 
-# The program under test: the one built here, or another (such as the one
-# in the release zip) that TALLYMOOR_WINDOWS_PROGRAM names.
-program=${TALLYMOOR_WINDOWS_PROGRAM:-$root/build-windows/tallymoor.exe}
-scripts/run-e2e.sh windows "$program" "$@"
-# The Windows-only cases, through the launchers run-e2e.sh wrote.
-TALLYMOOR_COMMAND=$root/build-dev/e2e/windows/tallymoor \
-  TALLYMOOR_WINE=$root/build-dev/e2e/windows/wine \
-  TALLYMOOR_WINDOWS_EXE=$(realpath "$program") \
-  build-dev/tests/tallymoor_windows_tests --gtest_brief=1 "$@"
+  # A prefix of our own for each, the 32-bit one a 32-bit Windows. A
+  # persistent wine server spares every test its start-up (it fails only
+  # when one already serves this prefix). The first start sets the prefix
+  # up, which is slow; do it once, here.
+  export WINEPREFIX="$root/build-$preset/wineprefix" WINEARCH=$variant
+  wineserver -p 2>/dev/null || true
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine wineboot --init </dev/null >/dev/null 2>&1
+
+  # The platform layer's own tests, an .exe of their own.
+  echo "test-windows.sh: $variant: the platform layer's tests"
+  wine "build-$preset/tests/win32/tallymoor_win32_tests.exe" --gtest_brief=1 \
+    </dev/null
+
+  # The program under test: the one built here, or another (such as the one
+  # in the release zip) that TALLYMOOR_WINDOWS_PROGRAM names.
+  program=${TALLYMOOR_WINDOWS_PROGRAM:-$root/build-$preset/tallymoor.exe}
+  # It must start on Windows XP: no import newer than XP SP3.
+  scripts/check-imports.sh "$program"
+  scripts/run-e2e.sh "windows:$variant" "$program" "$@"
+  # The Windows-only cases, through the launchers run-e2e.sh wrote.
+  echo "test-windows.sh: $variant: the cases only Windows has"
+  launchers=$root/build-dev/e2e/windows-$variant
+  TALLYMOOR_COMMAND=$launchers/tallymoor TALLYMOOR_WINE=$launchers/wine \
+    TALLYMOOR_WINDOWS_EXE=$(realpath "$program") \
+    build-dev/tests/tallymoor_windows_tests --gtest_brief=1 "$@"
+  wineserver -k 2>/dev/null || true
+  trap - EXIT
+done

@@ -1,10 +1,14 @@
-# armhf-linux-gnueabihf.cmake: cross-builds the static Linux program for
-# 32-bit ARM with hardware floating point (Raspberry Pi OS) with Debian's
-# cross compiler (g++-arm-linux-gnueabihf).
+# arm-linux-gnueabi.cmake: cross-builds the static Linux program for every
+# 32-bit ARM with Debian's armel cross compiler (g++-arm-linux-gnueabi):
+# ARMv5TE code with the soft-float calling convention, which every Raspberry
+# Pi runs, from the Pi 1 and Zero on. Debian's armhf compiler cannot serve
+# them: its C library's start code is Thumb-2, which the Pi 1's ARMv6 lacks.
+# A static program carries its own calling convention, so the same program
+# runs on armhf and on armel systems and is packaged for both.
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(CMAKE_SYSTEM_PROCESSOR arm)
 
-set(TALLYMOOR_CROSS_TRIPLE arm-linux-gnueabihf)
+set(TALLYMOOR_CROSS_TRIPLE arm-linux-gnueabi)
 set(CMAKE_C_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-g++)
 # 64-bit file offsets and times. With 32-bit offsets, reading a directory
@@ -13,8 +17,11 @@ set(CMAKE_CXX_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-g++)
 # create a second score file beside the one it should have found.
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
-# The Debian architecture the package is built for.
-set(TALLYMOOR_DEB_ARCHITECTURE armhf)
+# The Debian architecture the package is built for, unless the preset
+# names the other one (package-armel).
+if(NOT DEFINED TALLYMOOR_DEB_ARCHITECTURE)
+  set(TALLYMOOR_DEB_ARCHITECTURE armhf)
+endif()
 # How a test on this machine runs the program.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static)
 
