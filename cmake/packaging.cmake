@@ -1,7 +1,9 @@
 # packaging.cmake: what `cmake --install` puts where, and the package CPack
-# builds from it: a Debian package for amd64, arm64 or armhf, or for a
-# Windows build a zip holding tallymoor.exe, the README, the licence and an
-# example appel.bat.
+# builds from it: a Debian package for amd64, arm64, armhf or armel, or for
+# a Windows build a zip (win64 or win32) holding tallymoor.exe, the README,
+# the licence and an example appel.bat. CPack gives every file the time
+# SOURCE_DATE_EPOCH names (scripts/release.sh sets it), so a package has
+# the same bytes whenever it is made.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME tallymoor)
@@ -21,11 +23,29 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};tallymoor;/")
 
 if(WIN32)
+  # Notepad before Windows 10 shows a text with LF line ends as one line:
+  # the README and the licence go as README.TXT and LICENSE.TXT, CR LF.
+  set(tallymoor_texts)
+  foreach(pair "README.md|README.TXT" "LICENSE|LICENSE.TXT")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    list(APPEND tallymoor_texts ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target})
+  endforeach()
   install(TARGETS tallymoor RUNTIME DESTINATION . COMPONENT tallymoor)
-  install(FILES README.md LICENSE examples/appel.bat DESTINATION .
+  install(FILES ${tallymoor_texts} examples/appel.bat DESTINATION .
           COMPONENT tallymoor)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
   include(CPack)
   return()
 endif()
@@ -65,6 +85,10 @@ install(FILES ${tallymoor_pkg}/tallymoor.1.gz
 # What only the package needs: `cmake --install` leaves these out.
 install(FILES packaging/copyright ${tallymoor_pkg}/changelog.Debian.gz
         DESTINATION ${TALLYMOOR_DEB_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# The examples, where a Debian sysop looks for them.
+install(FILES examples/appel.bat
+        DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
+        EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME tallymoor COMPONENT debian EXCLUDE_FROM_ALL)

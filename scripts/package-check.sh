@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# package-check.sh [amd64|arm64|armhf]: builds the Debian package of that
+# package-check.sh [amd64|arm64|armhf|armel]: builds the Debian package of that
 # architecture (amd64 when none is named) in build-pkg/ or build-pkg-ARCH/,
 # and fails unless lintian finds neither an error nor a warning in it, it
 # holds exactly the expected files, and its manual page renders without a
 # warning. Then the packaged program files the bundled example: amd64 is
 # installed with dpkg -i, run from PATH and removed again with dpkg -r (so
 # this needs root); an ARM program runs under qemu's user mode, and the
-# end-to-end tests run against it too (scripts/test-arm.sh).
+# end-to-end tests run against it too (scripts/test-arm.sh). The armhf and
+# armel packages carry the same 32-bit program, built for every ARM.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-amd64}
@@ -14,6 +15,7 @@ case "$arch" in
   amd64) preset=package build=build-pkg run=() ;;
   arm64) preset=package-arm64 build=build-pkg-arm64 run=(qemu-aarch64-static) ;;
   armhf) preset=package-armhf build=build-pkg-armhf run=(qemu-arm-static) ;;
+  armel) preset=package-armel build=build-pkg-armel run=(qemu-arm-static) ;;
   *) echo "package-check.sh: no such architecture: $arch" >&2; exit 1 ;;
 esac
 
@@ -42,6 +44,7 @@ lintian --fail-on error,warning "$deb" >/dev/null 2>&1 ||
 expected='./usr/bin/tallymoor
 ./usr/share/doc/tallymoor/changelog.Debian.gz
 ./usr/share/doc/tallymoor/copyright
+./usr/share/doc/tallymoor/examples/appel.bat
 ./usr/share/lintian/overrides/tallymoor
 ./usr/share/man/man1/tallymoor.1.gz'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
@@ -109,5 +112,5 @@ if [[ $arch == amd64 ]]; then
   echo "package-check: $(basename "$deb") is lintian-clean, installs, files the example and removes cleanly"
 else
   scripts/test-arm.sh "$arch" "$work/root/usr/bin/tallymoor"
-  echo "package-check: $(basename "$deb") is lintian-clean; its program files the example and passes the end-to-end tests under ${run[0]}"
+  echo "package-check: $(basename "$deb") is lintian-clean; its program files the example and passes the end-to-end tests under ${run[0]} (scripts/test-arm.sh)"
 fi

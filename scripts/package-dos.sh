@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds TALLYMOR.COM and makes dist/tallymoor-1.03-dos.zip: the program,
-# a README in DOS text and APPEL.BAT. Before listing it, the zip is tested:
+# a README and the licence in DOS text, and APPEL.BAT; every file has the
+# time SOURCE_DATE_EPOCH names (the commit's when unset), so the zip has
+# the same bytes whenever it is made. Before listing it, the zip is tested:
 # its names are 8.3, its texts DOS text, and under DOSBox (where present)
 # APPEL.BAT from it files a report and deletes it.
 set -euo pipefail
@@ -16,18 +18,24 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 # DOS text: CR LF line ends, and only the bytes of plain ASCII.
 dos_text() { sed 's/$/\r/' "$1"; }
-if LC_ALL=C grep -q '[^ -~]' docs/dos.md cmake/dos-appel.bat; then
+if LC_ALL=C grep -q '[^ -~]' docs/dos.md LICENSE cmake/dos-appel.bat; then
   echo "package-dos.sh: the texts must be plain ASCII" >&2
   exit 1
 fi
 mkdir "$stage/zip"
 cp build-dos/TALLYMOR.COM "$stage/zip/TALLYMOR.COM"
 dos_text docs/dos.md >"$stage/zip/README.TXT"
+dos_text LICENSE >"$stage/zip/LICENSE.TXT"
 dos_text cmake/dos-appel.bat >"$stage/zip/APPEL.BAT"
 mkdir -p dist
 zip="$root/dist/tallymoor-1.03-dos.zip"
 rm -f "$zip"
-(cd "$stage/zip" && zip -q -X "$zip" TALLYMOR.COM README.TXT APPEL.BAT)
+# A zip holds local times: in UTC, one time for all, in a fixed order.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export TZ=UTC
+touch -d "@$epoch" "$stage/zip"/*
+(cd "$stage/zip" &&
+  zip -q -X "$zip" TALLYMOR.COM README.TXT LICENSE.TXT APPEL.BAT)
 
 # The test: the zip as a user gets it.
 mkdir "$stage/c"
@@ -36,7 +44,7 @@ for name in $(unzip -Z1 "$zip"); do
   [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] || {
     echo "package-dos.sh: $name is no 8.3 name" >&2; exit 1; }
 done
-for text in README.TXT APPEL.BAT; do
+for text in README.TXT LICENSE.TXT APPEL.BAT; do
   if LC_ALL=C grep -q $'[^\r]$' "$stage/c/$text"; then
     echo "package-dos.sh: $text has a line that does not end in CR LF" >&2
     exit 1

@@ -2,15 +2,22 @@
 # release.sh: builds every artifact of a release into dist/, tests each
 # before it is listed, and writes their SHA-256 sums to dist/SHA256SUMS:
 #
-#   tallymoor_VERSION_amd64.deb, _arm64.deb, _armhf.deb
+#   tallymoor_VERSION_amd64.deb, _arm64.deb, _armhf.deb, _armel.deb
 #       scripts/package-check.sh: lintian-clean, the expected files, and
 #       the packaged program files the example (amd64 installed with dpkg,
-#       ARM under qemu, which also runs the end-to-end tests against it)
-#   tallymoor-VERSION-win64.zip
-#       the expected files, and the end-to-end and Windows-only tests
-#       against the zip's tallymoor.exe under wine (scripts/test-windows.sh)
+#       ARM under qemu, which also runs the end-to-end tests against it;
+#       armhf and armel hold the same program, for every 32-bit ARM)
+#   tallymoor-VERSION-win64.zip, -win32.zip
+#       the expected files, the imports of the zip's tallymoor.exe against
+#       Windows XP SP3's, and the end-to-end and Windows-only tests against
+#       it under wine, 32-bit wine for win32 (scripts/test-windows.sh)
 #   tallymoor-VERSION-dos.zip
 #       made in dist/ and tested under DOSBox by scripts/package-dos.sh
+#
+# Every artifact has the same bytes whatever the folder and the time of
+# the build: the times inside the packages are the commit's
+# (SOURCE_DATE_EPOCH), and no program holds a build path or a link time.
+# scripts/check-reproducible.sh builds a release twice to show it.
 #
 # Needs root (the amd64 package is installed and removed again).
 set -euo pipefail
@@ -25,35 +32,46 @@ fail() {
 }
 
 scripts/install-missing.sh
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 rm -rf dist
 mkdir dist
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/start"
 
-for arch in amd64 arm64 armhf; do
+for arch in amd64 arm64 armhf armel; do
   scripts/package-check.sh "$arch"
   build="build-pkg"
   [[ $arch == amd64 ]] || build=build-pkg-$arch
   cp "$build/tallymoor_${version}_$arch.deb" dist/
 done
 
-# The Windows zip, from a build of its own in which warnings only warn.
-zip=tallymoor-$version-win64.zip
-cmake --preset package-windows >/dev/null
-cmake --build --preset package-windows -j "$jobs" >/dev/null
-rm -f build-pkg-windows/*.zip
-(cd build-pkg-windows && cpack >/dev/null)
-[[ -f build-pkg-windows/$zip ]] || fail "cpack made no build-pkg-windows/$zip"
-mkdir "$work/win64"
-(cd "$work/win64" && cmake -E tar xf "$OLDPWD/build-pkg-windows/$zip")
-top=$work/win64/${zip%.zip}
-listing=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
-[[ $listing == "./LICENSE ./README.md ./appel.bat ./tallymoor.exe " ]] ||
-  fail "$zip holds: $listing"
-chmod -R a+rX "$work"  # one case runs the program as another user
-TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh
-cp "build-pkg-windows/$zip" dist/
+# The Windows zips, from builds of their own in which warnings only warn.
+for bits in 64 32; do
+  preset=package-windows
+  [[ $bits == 64 ]] || preset=package-windows32
+  zip=tallymoor-$version-win$bits.zip
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  rm -f "build-$preset"/*.zip
+  (cd "build-$preset" && cpack >/dev/null)
+  [[ -f build-$preset/$zip ]] || fail "cpack made no build-$preset/$zip"
+  mkdir "$work/win$bits"
+  (cd "$work/win$bits" && cmake -E tar xf "$OLDPWD/build-$preset/$zip")
+  top=$work/win$bits/${zip%.zip}
+  listing=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+  [[ $listing == "./LICENSE.TXT ./README.TXT ./appel.bat ./tallymoor.exe " ]] ||
+    fail "$zip holds: $listing"
+  for text in README.TXT LICENSE.TXT; do
+    if LC_ALL=C grep -q $'[^\r]$' "$top/$text"; then
+      fail "$zip: $text has a line that does not end in CR LF"
+    fi
+  done
+  chmod -R a+rX "$work"  # one case runs the program as another user
+  TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh "win$bits"
+  cp "build-$preset/$zip" dist/
+done
 
 # The DOS zip: package-dos.sh builds it into dist/ and tests it under
 # DOSBox.
@@ -61,8 +79,8 @@ command -v dosbox >/dev/null || fail "the DOS zip is tested under dosbox"
 scripts/package-dos.sh
 dos=dist/tallymoor-$version-dos.zip
 [[ $dos -nt $work/start ]] || fail "scripts/package-dos.sh made no $dos"
-cmake -E tar tf "$dos" | grep -qx 'TALLYMOR.COM' ||
-  fail "$dos holds no TALLYMOR.COM"
+[[ $(unzip -Z1 "$dos" | tr '\n' ' ') == "TALLYMOR.COM README.TXT LICENSE.TXT APPEL.BAT " ]] ||
+  fail "$dos holds: $(unzip -Z1 "$dos" | tr '\n' ' ')"
 
 (cd dist && sha256sum -- * >SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
 echo "release.sh: dist/ holds, each tested:"
