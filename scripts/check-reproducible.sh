@@ -11,6 +11,8 @@ commit=$(git rev-parse HEAD)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Open to all: one end-to-end case runs the program as an unprivileged user.
+chmod 755 "$work"
 sums=()
 for folder in a second-build-elsewhere; do
   clone=$work/$folder/tallymoor
