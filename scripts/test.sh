@@ -18,9 +18,9 @@ done
 scripts/link-graph.sh build-dev  # no library needs one above it
 scripts/test-fbb.sh build-dev/tallymoor  # the example game in Debian's FBB, two players over telnet (root)
 scripts/fuzz.sh  # about a minute of fuzzing from the committed seeds
-scripts/test-windows.sh  # tallymoor.exe under wine: end-to-end and Windows-only cases
+scripts/test-windows.sh  # both tallymoor.exe under wine: imports, end-to-end and Windows-only cases
 scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, differential
-scripts/test-arm.sh  # the arm64 and armhf programs under qemu: end-to-end cases
+scripts/test-arm.sh  # the arm64 and 32-bit ARM programs under qemu, on the Pis' CPUs: end-to-end cases
 # The cross builds' libraries keep the same ladder.
 scripts/link-graph.sh build-windows x86_64-w64-mingw32-nm
 scripts/link-graph.sh build-dos
