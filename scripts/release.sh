@@ -49,16 +49,16 @@ done
 
 # The Windows zips, from builds of their own in which warnings only warn.
 for bits in 64 32; do
-  preset=package-windows
-  [[ $bits == 64 ]] || preset=package-windows32
+  preset=package-windows build=build-pkg-windows
+  [[ $bits == 64 ]] || preset=package-windows32 build=build-pkg-windows32
   zip=tallymoor-$version-win$bits.zip
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" >/dev/null
-  rm -f "build-$preset"/*.zip
-  (cd "build-$preset" && cpack >/dev/null)
-  [[ -f build-$preset/$zip ]] || fail "cpack made no build-$preset/$zip"
+  rm -f "$build"/*.zip
+  (cd "$build" && cpack >/dev/null)
+  [[ -f $build/$zip ]] || fail "cpack made no $build/$zip"
   mkdir "$work/win$bits"
-  (cd "$work/win$bits" && cmake -E tar xf "$OLDPWD/build-$preset/$zip")
+  (cd "$work/win$bits" && cmake -E tar xf "$OLDPWD/$build/$zip")
   top=$work/win$bits/${zip%.zip}
   listing=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
   [[ $listing == "./LICENSE.TXT ./README.TXT ./appel.bat ./tallymoor.exe " ]] ||
@@ -70,7 +70,7 @@ for bits in 64 32; do
   done
   chmod -R a+rX "$work"  # one case runs the program as another user
   TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh "win$bits"
-  cp "build-$preset/$zip" dist/
+  cp "$build/$zip" dist/
 done
 
 # The DOS zip: package-dos.sh builds it into dist/ and tests it under
