@@ -85,10 +85,21 @@ install(FILES ${tallymoor_pkg}/tallymoor.1.gz
 # What only the package needs: `cmake --install` leaves these out.
 install(FILES packaging/copyright ${tallymoor_pkg}/changelog.Debian.gz
         DESTINATION ${TALLYMOOR_DEB_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-# The examples, where a Debian sysop looks for them.
-install(FILES examples/appel.bat
-        DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
-        EXCLUDE_FROM_ALL)
+# The examples packaging/deb-examples.txt names, where a Debian sysop looks.
+file(STRINGS packaging/deb-examples.txt tallymoor_examples REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb-examples.txt)
+foreach(example IN LISTS tallymoor_examples)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/${example})
+    install(DIRECTORY examples/${example}
+            DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
+            EXCLUDE_FROM_ALL)
+  else()
+    install(FILES examples/${example}
+            DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
+            EXCLUDE_FROM_ALL)
+  endif()
+endforeach()
 install(FILES packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME tallymoor COMPONENT debian EXCLUDE_FROM_ALL)

@@ -41,13 +41,17 @@ lintian --fail-on error,warning "$deb" >/dev/null 2>&1 ||
 
 [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] ||
   fail "$deb is for $(dpkg-deb -f "$deb" Architecture), not $arch"
-expected='./usr/bin/tallymoor
-./usr/share/doc/tallymoor/changelog.Debian.gz
-./usr/share/doc/tallymoor/copyright
-./usr/share/doc/tallymoor/examples/appel.bat
-./usr/share/lintian/overrides/tallymoor
-./usr/share/man/man1/tallymoor.1.gz'
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+# The examples: every file of what packaging/deb-examples.txt names.
+examples=$(grep -v -e '^#' -e '^$' packaging/deb-examples.txt | while read -r example; do
+  (cd examples && find "$example" -type f)
+done)
+expected=$({
+  printf '%s\n' ./usr/bin/tallymoor ./usr/share/doc/tallymoor/changelog.Debian.gz \
+    ./usr/share/doc/tallymoor/copyright ./usr/share/lintian/overrides/tallymoor \
+    ./usr/share/man/man1/tallymoor.1.gz
+  sed 's|^|./usr/share/doc/tallymoor/examples/|' <<<"$examples"
+} | LC_ALL=C sort)
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "$deb holds: $files"
 
 work=$(mktemp -d)
@@ -60,6 +64,10 @@ trap cleanup EXIT
 # Open to all: one end-to-end case runs the program as an unprivileged user.
 chmod 755 "$work"
 dpkg-deb -x "$deb" "$work/root"
+while read -r example; do
+  cmp -s "examples/$example" "$work/root/usr/share/doc/tallymoor/examples/$example" ||
+    fail "$deb: examples/$example is not the one of the sources"
+done <<<"$examples"
 
 # The manual page renders without a single warning.
 warnings=$(zcat "$work/root/usr/share/man/man1/tallymoor.1.gz" |
