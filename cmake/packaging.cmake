@@ -89,16 +89,27 @@ install(FILES packaging/copyright ${tallymoor_pkg}/changelog.Debian.gz
 file(STRINGS packaging/deb-examples.txt tallymoor_examples REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb-examples.txt)
+# Each file with the mode of a text or of a program, whatever the umask of
+# the checkout, so the package has the same bytes everywhere.
 foreach(example IN LISTS tallymoor_examples)
-  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/${example})
-    install(DIRECTORY examples/${example}
-            DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
-            EXCLUDE_FROM_ALL)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/examples)
+  if(IS_DIRECTORY ${source}/${example})
+    file(GLOB_RECURSE files RELATIVE ${source} CONFIGURE_DEPENDS
+         ${source}/${example}/*)
   else()
-    install(FILES examples/${example}
-            DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples COMPONENT debian
-            EXCLUDE_FROM_ALL)
+    set(files ${example})
   endif()
+  foreach(file IN LISTS files)
+    set(mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    execute_process(COMMAND test -x ${source}/${file} RESULT_VARIABLE text)
+    if(NOT text)
+      list(APPEND mode OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+    endif()
+    get_filename_component(folder ${file} DIRECTORY)
+    install(FILES ${source}/${file} PERMISSIONS ${mode}
+            DESTINATION ${TALLYMOOR_DEB_DOCDIR}/examples/${folder}
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  endforeach()
 endforeach()
 install(FILES packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
