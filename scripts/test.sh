@@ -23,4 +23,5 @@ scripts/test-dos.sh  # TALLYMOR.COM under DOSBox: end-to-end, DOS-only cases, di
 scripts/test-arm.sh  # the arm64 and 32-bit ARM programs under qemu, on the Pis' CPUs: end-to-end cases
 # The cross builds' libraries keep the same ladder.
 scripts/link-graph.sh build-windows x86_64-w64-mingw32-nm
+scripts/link-graph.sh build-windows32 i686-w64-mingw32-nm
 scripts/link-graph.sh build-dos
