@@ -10,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-dev}
 nm_tool=${2:-nm}
+# 32-bit Windows names every symbol with a leading underscore.
+demangle=
+[[ $nm_tool != i686-* ]] || demangle=--strip-underscore
 shopt -s nullglob
 libraries=("$build"/libtallymoor_*.a)
 if [[ ${#libraries[@]} -eq 0 ]]; then
@@ -63,4 +66,4 @@ symbols | awk '
       cycle = 1
     }
     exit cycle
-  }' | sort | { c++filt -p 2>/dev/null || cat; }
+  }' | sort | { c++filt -p $demangle 2>/dev/null || cat; }
