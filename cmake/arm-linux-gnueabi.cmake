@@ -9,8 +9,6 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
 set(TALLYMOOR_CROSS_TRIPLE arm-linux-gnueabi)
-set(CMAKE_C_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${TALLYMOOR_CROSS_TRIPLE}-g++)
 # 64-bit file offsets and times. With 32-bit offsets, reading a directory
 # on a file system with 64-bit entry offsets fails with EOVERFLOW, so the
 # case-blind lookup in FBB's directory would see no entries at all and
@@ -25,10 +23,4 @@ endif()
 # How a test on this machine runs the program.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static)
 
-# Headers and libraries come from the target's side only; build tools from
-# the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TALLYMOOR_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
