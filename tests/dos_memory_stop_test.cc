@@ -31,18 +31,5 @@ TEST(DosMemoryStop, FixedMessagesAreTheStopsMessagesOfTheirPlaces) {
   }
 }
 
-// Every digit position of the message, against the stop's own making.
-TEST(DosMemoryStop, StopMessageAtWritesEachDigitWhereTheStopDoes) {
-  const IoPlace places[] = {{0x0000, 0x0000, "", ""},
-                            {0xABCD, 0xEF12, "", ""},
-                            {0x1234, 0x5678, "", ""}};
-  for (const IoPlace& place : places) {
-    for (int number : {0, 8, 103, 255, 999}) {
-      EXPECT_EQ(RuntimeErrorMessage(number, place),
-                std::string(StopMessageAt(number, place).view()));
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tallymoor

@@ -20,6 +20,27 @@ TEST(IoStop, MessageHasThreeDigitsAndAHexLocation) {
             RuntimeErrorMessage(5, filing_place::kScoreNameRefused));
 }
 
+// Every digit position, in the fixed record as in the string.
+TEST(IoStop, MessagePutsEachDigitInItsPlace) {
+  struct Row {
+    int number;
+    IoPlace place;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, {0x0000, 0x0000, "", ""}, "Runtime error 000 at 0000:0000.\r\n"},
+      {8, {0xABCD, 0xEF12, "", ""}, "Runtime error 008 at ABCD:EF12.\r\n"},
+      {255, {0x1234, 0x5678, "", ""}, "Runtime error 255 at 1234:5678.\r\n"},
+      {999, {0xF00F, 0x0FF0, "", ""}, "Runtime error 999 at F00F:0FF0.\r\n"},
+      {1103, {0x0001, 0x00D0, "", ""}, "Runtime error 103 at 0001:00D0.\r\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.text, RuntimeErrorMessage(row.number, row.place));
+    EXPECT_EQ(row.text,
+              std::string(StopMessageAt(row.number, row.place).view()));
+  }
+}
+
 TEST(IoStop, EveryPlaceHasItsOwnLocation) {
   std::set<std::string> locations;
   std::size_t places = 0;

@@ -15,16 +15,6 @@ std::vector<CutBack*>& ListedFiles() {
   return files;
 }
 
-void AppendDigits(std::string& out, unsigned value, int digits, int base) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::size_t at = out.size();
-  out.append(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value /= static_cast<unsigned>(base)) {
-    out[at + static_cast<std::size_t>(i)] =
-        kDigits[value % static_cast<unsigned>(base)];
-  }
-}
-
 }  // namespace
 
 void JoinCutBack(CutBack& file) { ListedFiles().push_back(&file); }
@@ -32,14 +22,7 @@ void JoinCutBack(CutBack& file) { ListedFiles().push_back(&file); }
 void LeaveCutBack(CutBack& file) { std::erase(ListedFiles(), &file); }
 
 std::string RuntimeErrorMessage(int number, const IoPlace& place) {
-  std::string message = "Runtime error ";
-  AppendDigits(message, static_cast<unsigned>(number % 1000), 3, 10);
-  message += " at ";
-  AppendDigits(message, place.segment, 4, 16);
-  message += ':';
-  AppendDigits(message, place.offset, 4, 16);
-  message += ".\r\n";
-  return message;
+  return std::string(StopMessageAt(number, place).view());
 }
 
 void IoStop(int number, const IoPlace& place) {

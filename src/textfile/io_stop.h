@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/os_file.h"
 
@@ -46,7 +47,31 @@ struct CutBack {
 void JoinCutBack(CutBack& file);
 void LeaveCutBack(CutBack& file);
 
-/// "Runtime error NNN at SSSS:OOOO." and CR LF, for error `number` at `place`.
+/// The stop's message in a fixed record, which needs no heap: made as the
+/// program is compiled, it serves a stop that has none to make it on.
+struct FixedStopMessage {
+  char text[34];  // "Runtime error NNN at SSSS:OOOO." CR LF, and a NUL
+  static constexpr std::uint16_t kLength = sizeof text - 1;
+  std::string_view view() const { return {text, kLength}; }
+};
+
+/// "Runtime error NNN at SSSS:OOOO." and CR LF, for error `number` (its last
+/// three decimal digits) at `place`.
+constexpr FixedStopMessage StopMessageAt(int number, const IoPlace& place) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  FixedStopMessage message{"Runtime error NNN at SSSS:OOOO.\r\n"};
+  unsigned value = static_cast<unsigned>(number % 1000);
+  for (int i = 0; i < 3; ++i, value /= 10) {
+    message.text[16 - i] = static_cast<char>('0' + value % 10);
+  }
+  for (int i = 0; i < 4; ++i) {
+    message.text[21 + i] = kHex[place.segment >> (12 - 4 * i) & 0xF];
+    message.text[26 + i] = kHex[place.offset >> (12 - 4 * i) & 0xF];
+  }
+  return message;
+}
+
+/// The same message as a string.
 std::string RuntimeErrorMessage(int number, const IoPlace& place);
 
 /// Cuts every listed file back to its length, writes the message to
