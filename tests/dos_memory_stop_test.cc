@@ -24,7 +24,7 @@ TEST(DosMemoryStop, FixedMessagesAreTheStopsMessagesOfTheirPlaces) {
        "Runtime error 008 at 0003:0010.\r\n"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(RuntimeErrorMessage(kInsufficientMemory, row.place),
+    EXPECT_EQ(RuntimeErrorMessage(8, row.place),
               std::string(row.message.view()));
     EXPECT_EQ(row.text, std::string(row.message.view()));
     EXPECT_EQ('\0', row.message.text[FixedStopMessage::kLength]);

@@ -1,8 +1,15 @@
 // manual_page_test.cc: the manual page lists every Runtime error location
-// the program has, as scripts/update-manual.sh writes them.
+// the program has, as scripts/update-manual.sh writes them, and every
+// status the program ends with.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "manual_places.h"
+#include "platform/dos_error.h"
 #include "run_program.h"
 
 namespace tallymoor {
@@ -18,6 +25,60 @@ TEST(ManualPage, LocationTableIsTheProgramsOwn) {
   ASSERT_LE(begin, end);
   EXPECT_EQ(ManualPlaceTable(), page.substr(begin, end - begin))
       << "run scripts/update-manual.sh";
+}
+
+// The statuses the manual lists, read from its EXIT STATUS section: each
+// ".B N" item, and in the item of a range, every number its text names.
+std::set<int> ManualStatuses(const std::string& page) {
+  std::size_t begin = page.find(".SH EXIT STATUS\n");
+  std::size_t end = page.find("\n.SH ", begin + 1);
+  std::istringstream section(page.substr(begin, end - begin));
+  std::set<int> statuses;
+  bool in_range = false;
+  static const std::regex kItem(R"(\.B (\d+)( to \d+)?)");
+  static const std::regex kNumber(R"(\b(\d{3})\b)");
+  std::string line;
+  while (std::getline(section, line)) {
+    std::smatch item;
+    if (std::regex_match(line, item, kItem)) {
+      statuses.insert(std::stoi(item[1]));
+      in_range = item[2].matched;
+    } else if (line == ".TP" || line == ".RE") {
+      in_range = false;
+    } else if (in_range) {
+      for (std::sregex_iterator it(line.begin(), line.end(), kNumber), none;
+           it != none; ++it) {
+        statuses.insert(std::stoi((*it)[1]));
+      }
+    }
+  }
+  return statuses;
+}
+
+TEST(ManualPage, StatusTableNamesEveryErrorNumber) {
+  std::string page = ReadBytes(TALLYMOOR_MANUAL);
+  ASSERT_NE(std::string::npos, page.find(".SH EXIT STATUS\n"));
+  namespace e = dos_error;
+  const std::set<int> program = {
+      0,
+      e::kFileNotFound,
+      e::kPathNotFound,
+      e::kTooManyOpenFiles,
+      e::kAccessDenied,
+      e::kInvalidHandle,
+      e::kNotEnoughMemory,
+      e::kDiskFull,
+      e::kFileNotOpen,
+      e::kFileNotOpenForInput,
+      e::kFileNotOpenForOutput,
+      e::kWriteProtected,
+      e::kDriveNotReady,
+      e::kWriteFault,
+      e::kReadFault,
+      e::kGeneralFailure,
+      e::kBreakStatus,
+  };
+  EXPECT_EQ(program, ManualStatuses(page));
 }
 
 }  // namespace

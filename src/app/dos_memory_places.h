@@ -5,6 +5,7 @@
 #ifndef TALLYMOOR_APP_DOS_MEMORY_PLACES_H_
 #define TALLYMOOR_APP_DOS_MEMORY_PLACES_H_
 
+#include "platform/dos_error.h"
 #include "textfile/io_stop.h"
 
 namespace tallymoor {
@@ -17,14 +18,11 @@ namespace tallymoor {
 TALLYMOOR_DEFINE_IO_PLACES(dos_memory_place, 0x0003,
                            TALLYMOOR_DOS_MEMORY_PLACES)
 
-/// DOS's "insufficient memory", the status of both stops.
-inline constexpr int kInsufficientMemory = 8;
-
 namespace dos_memory_place {
 inline constexpr FixedStopMessage kStartWithoutMemoryMessage =
-    StopMessageAt(kInsufficientMemory, kStartWithoutMemory);
+    StopMessageAt(dos_error::kNotEnoughMemory, kStartWithoutMemory);
 inline constexpr FixedStopMessage kOutOfMemoryMessage =
-    StopMessageAt(kInsufficientMemory, kOutOfMemory);
+    StopMessageAt(dos_error::kNotEnoughMemory, kOutOfMemory);
 }  // namespace dos_memory_place
 
 }  // namespace tallymoor

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void StopWith(const FixedStopMessage& message) {
   dos::WriteHandle(1, message.text, FixedStopMessage::kLength);
-  dos::Terminate(kInsufficientMemory);
+  dos::Terminate(dos_error::kNotEnoughMemory);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ void dos::OutOfMemory() {
   if (!ReleaseReserveForStop()) {
     StopWith(dos_memory_place::kOutOfMemoryMessage);
   }
-  IoStop(kInsufficientMemory, dos_memory_place::kOutOfMemory);
+  IoStop(dos_error::kNotEnoughMemory, dos_memory_place::kOutOfMemory);
 }
 
 void dos::StopAtStartWithoutMemory() {

@@ -6,6 +6,7 @@
 #include "filing/fbb_dir.h"
 #include "filing/filing_places.h"
 #include "filing/score_name.h"
+#include "platform/dos_error.h"
 #include "platform/os_file.h"
 #include "textfile/line_file.h"
 
@@ -74,14 +75,15 @@ void OpenScoreFile(LineFile& score_file, const Text255& name,
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
-  if (NameLeavesDirectory(name)) IoStop(5, filing_place::kScoreNameRefused);
+  if (NameLeavesDirectory(name))
+    IoStop(dos_error::kAccessDenied, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
   if (score_file.files.NamesReservedDevice(file_name))
-    IoStop(5, filing_place::kScoreNameIsDevice);
+    IoStop(dos_error::kAccessDenied, filing_place::kScoreNameIsDevice);
   OpenNamedFile(score_file, file_name, resolved);
   if (IsDevice(score_file)) {
     CloseFile(score_file);
-    IoStop(5, filing_place::kScoreFileIsDevice);
+    IoStop(dos_error::kAccessDenied, filing_place::kScoreFileIsDevice);
   }
 }
 

@@ -1,4 +1,5 @@
 // end_run.cc: the one way a run ends, shared by every platform.
+#include "platform/dos_error.h"
 #include "platform/process.h"
 
 namespace tallymoor {
@@ -8,7 +9,7 @@ void EndRun(int status) {
   // cut short in the middle of a report.
   if (UserBreakSeen()) {
     ShowOnConsole("^C\r\n");
-    EndProcess(255);
+    EndProcess(dos_error::kBreakStatus);
   }
   EndProcess(status);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/start_up.h"
+#include "platform/dos_error.h"
 #include "platform/os_file.h"
 
 namespace tallymoor {
@@ -16,7 +17,6 @@ using dos::Offset;
 using dos::Registers;
 
 constexpr std::uint16_t kInvalidFunction = 1;
-constexpr std::uint16_t kFileNotFound = 2;
 constexpr std::uint16_t kSharingViolation = 32;
 constexpr std::uint16_t kLockViolation = 33;
 // Read-only, hidden, system, volume label, directory, archive.
@@ -32,7 +32,7 @@ constexpr std::uint16_t kOpenReadWrite = 0x3D42;
 int ErrorOf(const Registers& r) {
   std::uint16_t critical = dos_critical_code;
   dos_critical_code = 0;
-  if (critical != 0) return 150 + (critical - 1);
+  if (critical != 0) return dos_error::kCriticalErrorBase + (critical - 1);
   return DosErrorNumber(r.ax, OsActivity::kOther);
 }
 
@@ -85,7 +85,7 @@ class DosFiles final : public OsFiles {
     r.ax = mode == OsOpenMode::kRead ? kOpenRead : kOpenReadWrite;
     r.dx = Offset(path.c_str());
     int error = Call(r);
-    if (error == kFileNotFound && mode == OsOpenMode::kCreate) {
+    if (error == dos_error::kFileNotFound && mode == OsOpenMode::kCreate) {
       // Created only once the open found nothing, so no file is emptied.
       r = Registers{};
       r.ax = 0x3C00;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/dos_error.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
 
@@ -125,10 +126,11 @@ class PosixFiles final : public OsFiles {
     if (fd >= 0) return {fd, 0};
     int error = errno;
     // As on DOS: a missing file is error 2, a missing directory on its way 3.
-    if (error == ENOENT && DirectoryOfPathMissing(path)) return {-1, 3};
+    if (error == ENOENT && DirectoryOfPathMissing(path))
+      return {-1, dos_error::kPathNotFound};
     // An open refused with ENXIO names a socket or a device special file:
     // a device, not a file, so access is denied as for any other device.
-    if (error == ENXIO) return {-1, 5};
+    if (error == ENXIO) return {-1, dos_error::kAccessDenied};
     return {-1, DosErrorNumber(error, OsActivity::kOther)};
   }
 
@@ -232,7 +234,7 @@ class PosixFiles final : public OsFiles {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return {true, 0};
     // Too long a path says nothing of whether the entry is there.
-    if (errno == ENAMETOOLONG) return {false, 3};
+    if (errno == ENAMETOOLONG) return {false, dos_error::kPathNotFound};
     return {false, 0};
   }
 
@@ -298,40 +300,40 @@ OsFiles& SystemFiles() {
 int DosErrorNumber(int os_error, OsActivity activity) {
   switch (os_error) {
     case ENOENT:
-      return 2;
+      return dos_error::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return dos_error::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return dos_error::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
-      return 5;
+      return dos_error::kAccessDenied;
     case EBADF:
-      return 6;
+      return dos_error::kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 101;
+      return dos_error::kDiskFull;
     case EROFS:
-      return 150;
+      return dos_error::kWriteProtected;
     case ENXIO:
     case ENODEV:
 #ifdef ENOMEDIUM
     case ENOMEDIUM:
 #endif
-      return 152;
+      return dos_error::kDriveNotReady;
     case EIO:
-      return activity == OsActivity::kReading   ? 161
-             : activity == OsActivity::kWriting ? 160
-                                                : 162;
+      return activity == OsActivity::kReading   ? dos_error::kReadFault
+             : activity == OsActivity::kWriting ? dos_error::kWriteFault
+                                                : dos_error::kGeneralFailure;
     default:
-      return 162;
+      return dos_error::kGeneralFailure;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/device_names.h"
+#include "platform/dos_error.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
 
@@ -123,7 +124,7 @@ class Win32Files final : public OsFiles {
     constexpr DWORD kShareAll =
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     std::wstring wide_path = WidePath(path);
-    if (wide_path.empty()) return {-1, 3};
+    if (wide_path.empty()) return {-1, dos_error::kPathNotFound};
     HANDLE handle = CreateFileW(wide_path.c_str(), access, kShareAll, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -251,11 +252,12 @@ class Win32Files final : public OsFiles {
     // The attributes of a name, not a search: ? and * are no wildcards
     // (such a name fails), and a directory counts as an entry.
     std::wstring wide_path = WidePath(path);
-    if (wide_path.empty()) return {false, 3};
+    if (wide_path.empty()) return {false, dos_error::kPathNotFound};
     if (GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return {true, 0};
     }
-    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) return {false, 3};
+    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
+      return {false, dos_error::kPathNotFound};
     return {false, 0};
   }
 
@@ -263,7 +265,7 @@ class Win32Files final : public OsFiles {
     OsListing listing;
     std::wstring pattern = WideDirectoryPath(path);
     if (pattern.empty()) {
-      listing.error = 3;
+      listing.error = dos_error::kPathNotFound;
       return listing;
     }
     pattern += L"*";
@@ -277,7 +279,7 @@ class Win32Files final : public OsFiles {
       // DOS and POSIX, whatever code the search failed with (wine gives an
       // invalid name).
       if (IsFile(WidePath(path))) {
-        listing.error = 3;
+        listing.error = dos_error::kPathNotFound;
       } else if (error != ERROR_FILE_NOT_FOUND &&
                  error != ERROR_PATH_NOT_FOUND) {
         listing.error =
@@ -304,7 +306,7 @@ class Win32Files final : public OsFiles {
     // named after the directory's full path, the same for every spelling
     // of it in this session.
     std::wstring full = WideDirectoryPath(path);
-    if (full.empty()) return {-1, 3};
+    if (full.empty()) return {-1, dos_error::kPathNotFound};
     CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (wchar_t c : full) {
@@ -416,22 +418,24 @@ int DosErrorNumber(int os_error, OsActivity activity) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:  // also FAT32's 4 GiB
     case kDiskQuotaExceeded:
-      return 101;
+      return dos_error::kDiskFull;
     case ERROR_FILENAME_EXCED_RANGE:
-      return 3;  // a path too long to hold, as ENAMETOOLONG on POSIX
+      return dos_error::kPathNotFound;  // a path too long to hold, as
+                                        // ENAMETOOLONG on POSIX
     case ERROR_DIRECTORY:
-      return 3;  // a file where a directory should be, as ENOTDIR on POSIX
+      return dos_error::kPathNotFound;  // a file where a directory should be,
+                                        // as ENOTDIR on POSIX
     case ERROR_GEN_FAILURE:
       // wine reports a write past the file-size limit (EFBIG) so, and no
       // other code tells it apart.
-      if (activity == OsActivity::kWriting) return 101;
+      if (activity == OsActivity::kWriting) return dos_error::kDiskFull;
       break;
   }
   if (os_error >= kFirstCriticalError && os_error <= kLastCriticalError) {
-    return 150 + (os_error - kFirstCriticalError);
+    return dos_error::kCriticalErrorBase + (os_error - kFirstCriticalError);
   }
   if (os_error >= 1 && os_error <= 88) return os_error;
-  return 162;
+  return dos_error::kGeneralFailure;
 }
 
 }  // namespace tallymoor

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "textfile/line_file_places.h"
 
 namespace tallymoor {
@@ -69,7 +70,7 @@ void Flush(LineFile& file, const IoPlace& at) {
   OsMoved put = file.files.Write(file.handle, file.buffer.data(), file.end);
   if (put.error != 0) IoStop(put.error, at);
   // A device may take less than it was given; a disk that does is full.
-  if (put.count < file.end && !file.device) IoStop(101, at);
+  if (put.count < file.end && !file.device) IoStop(dos_error::kDiskFull, at);
   file.end = 0;
 }
 
@@ -202,7 +203,9 @@ bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
     // path names an entry (a dangling link does, too), and then the search
     // decides, as it did before the open. Any other failure ends the run
     // here, so that no failed operation is ever tried again.
-    if ((error == 2 || error == 3) && !FileExists(file.files, path))
+    if ((error == dos_error::kFileNotFound ||
+         error == dos_error::kPathNotFound) &&
+        !FileExists(file.files, path))
       return false;
     IoStop(error, place::kOpenForAppend);
   }
@@ -211,12 +214,14 @@ bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
 }
 
 bool AtEnd(LineFile& file) {
-  if (file.mode != LineFileMode::kReading) IoStop(104, place::kAtEndMode);
+  if (file.mode != LineFileMode::kReading)
+    IoStop(dos_error::kFileNotOpenForInput, place::kAtEndMode);
   return !Fill(file, place::kAtEndRead) || file.buffer[file.position] == kCtrlZ;
 }
 
 Text255 ReadLine(LineFile& file) {
-  if (file.mode != LineFileMode::kReading) IoStop(104, place::kReadLineMode);
+  if (file.mode != LineFileMode::kReading)
+    IoStop(dos_error::kFileNotOpenForInput, place::kReadLineMode);
   Text255 line;
   while (Fill(file, place::kReadLineRead)) {
     // The characters up to the next CR or Ctrl-Z in the buffer are taken
@@ -242,7 +247,7 @@ Text255 ReadLine(LineFile& file) {
 
 void WriteLine(LineFile& file, const Text255& text) {
   if (file.mode != LineFileMode::kWriting) {
-    IoStop(105, place::kWriteLineMode);
+    IoStop(dos_error::kFileNotOpenForOutput, place::kWriteLineMode);
   }
   Put(file, text.View());
   Put(file, "\r\n");
@@ -250,7 +255,8 @@ void WriteLine(LineFile& file, const Text255& text) {
 }
 
 void CloseFile(LineFile& file) {
-  if (file.mode == LineFileMode::kClosed) IoStop(103, place::kCloseFileMode);
+  if (file.mode == LineFileMode::kClosed)
+    IoStop(dos_error::kFileNotOpen, place::kCloseFileMode);
   StopReadingFrom(file);
   if (file.mode == LineFileMode::kWriting) {
     Flush(file, place::kCloseFileWrite);
