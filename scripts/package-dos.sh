@@ -18,7 +18,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 # DOS text: CR LF line ends, and only the bytes of plain ASCII.
 dos_text() { sed 's/$/\r/' "$1"; }
-if LC_ALL=C grep -q '[^ -~]' docs/dos.md LICENSE cmake/dos-appel.bat; then
+if LC_ALL=C grep -q '[^ -~]' docs/dos.md LICENSE examples/dos/appel.bat; then
   echo "package-dos.sh: the texts must be plain ASCII" >&2
   exit 1
 fi
@@ -26,7 +26,7 @@ mkdir "$stage/zip"
 cp build-dos/TALLYMOR.COM "$stage/zip/TALLYMOR.COM"
 dos_text docs/dos.md >"$stage/zip/README.TXT"
 dos_text LICENSE >"$stage/zip/LICENSE.TXT"
-dos_text cmake/dos-appel.bat >"$stage/zip/APPEL.BAT"
+dos_text examples/dos/appel.bat >"$stage/zip/APPEL.BAT"
 mkdir -p dist
 zip="$root/dist/tallymoor-1.03-dos.zip"
 rm -f "$zip"

@@ -50,7 +50,7 @@ for variant in "${variants[@]}"; do
 
   # The platform layer's own tests, an .exe of their own.
   echo "test-windows.sh: $variant: the platform layer's tests"
-  wine "build-$preset/tests/win32/tallymoor_win32_tests.exe" --gtest_brief=1 \
+  wine "build-$preset/tests/win32_layer/tallymoor_win32_tests.exe" --gtest_brief=1 \
     </dev/null
 
   # The program under test: the one built here, or another (such as the one

@@ -339,7 +339,7 @@ std::string CaseFolder(std::size_t index) {
 
 // The shipped APPEL.BAT with this case's FBB folder in place of C:\FBB.
 std::string AppelBat(const std::string& dos_folder) {
-  std::string text = ReadBytes(SourceFile("cmake/dos-appel.bat"));
+  std::string text = ReadBytes(SourceFile("examples/dos/appel.bat"));
   ReplaceAll(text, "\r\n", "\n");
   ReplaceAll(text, "\n", "\r\n");
   ReplaceAll(text, "SET FBB=C:\\FBB", "SET FBB=" + dos_folder + "\\FBB");
