@@ -85,8 +85,6 @@ char* PutDecimal(char* out, unsigned value) {
 
 }  // namespace
 
-std::uint16_t StackTop() { return stack_top; }
-
 std::uint16_t StackLowWater() {
   const auto* byte = reinterpret_cast<const volatile std::uint8_t*>(
       static_cast<std::uintptr_t>(stack_bottom));

@@ -21,9 +21,6 @@ namespace tallymoor::dos {
 /// start: for the measurement of peak stack.
 std::uint16_t StackLowWater();
 
-/// The top of the stack at start.
-std::uint16_t StackTop();
-
 }  // namespace tallymoor::dos
 
 #endif  // TALLYMOOR_PLATFORM_DOS_START_UP_H_
