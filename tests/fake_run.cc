@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/entry.h"
-#include "platform/process.h"
+#include "textfile/end_run.h"
 
 namespace tallymoor {
 

@@ -2,6 +2,7 @@
 #include "app/entry.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
+#include "textfile/end_run.h"
 
 int main(int argc, char** argv) {
   using namespace tallymoor;

@@ -1,5 +1,6 @@
 // process.h: the process's side of the operating system: its command line,
-// environment, console, standard output, user break and exit.
+// environment, console, standard output, user break and exit. The run's
+// own end, built on it, is textfile/end_run.h.
 #ifndef TALLYMOOR_PLATFORM_PROCESS_H_
 #define TALLYMOOR_PLATFORM_PROCESS_H_
 
@@ -41,10 +42,6 @@ void WriteStandardOutput(std::string_view bytes);
 
 /// Ends the process with `status` at once.
 [[noreturn]] void EndProcess(int status);
-
-/// Ends the run: with "^C", a line end and status 255 when a user break was
-/// noted, else with `status`.
-[[noreturn]] void EndRun(int status);
 
 }  // namespace tallymoor
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/process.h"
+#include "textfile/end_run.h"
 
 namespace tallymoor {
 
@@ -33,7 +35,7 @@ void IoStop(int number, const IoPlace& place) {
   }
   // A wait that a user break ended is no failure: the run ends as a break,
   // with the report being copied cut off its score file.
-  if (number == kWaitBroken) EndRun(255);
+  if (number == kWaitBroken) EndRun(dos_error::kBreakStatus);
   WriteStandardOutput(RuntimeErrorMessage(number, place));
   EndRun(number);
 }

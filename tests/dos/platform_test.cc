@@ -18,6 +18,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
+#include "textfile/end_run.h"
 #include "textfile/line_file.h"
 
 namespace tallymoor {

@@ -1,4 +1,6 @@
 // end_run.cc: the one way a run ends, shared by every platform.
+#include "textfile/end_run.h"
+
 #include "platform/dos_error.h"
 #include "platform/process.h"
 
