@@ -5,8 +5,10 @@
 enable_language(ASM)
 
 # Start-up, heap, operator new and delete, the C routines and the throw
-# functions: an object library, so that every piece is linked.
-add_library(tallymoor_dos_runtime OBJECT
+# functions: the bottom of the ladder, below the base, as a C library is.
+# Each program links it whole and first, like a C library's start-up code,
+# since most of it is needed only by the libraries after it.
+add_library(tallymoor_dos_runtime STATIC
   src/platform/dos/start.S
   src/platform/dos/dos_start.cc
   src/platform/dos/heap.cc
@@ -19,30 +21,26 @@ option(TALLYMOOR_DOS_PEAKS
 if(TALLYMOOR_DOS_PEAKS)
   target_compile_definitions(tallymoor_dos_runtime PRIVATE TALLYMOOR_DOS_PEAKS)
 endif()
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+  "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
-# A DOS program of the toolchain: the ELF image as linked, and NAME.COM
-# beside it. The linker script fails the link when the image is too large.
+# Makes `target` a DOS program of the toolchain: the ELF image as linked,
+# and NAME.COM in the top of the build directory, where the DOS tests
+# find every program. The linker script fails the link when the image is
+# too large. Called before the target links its libraries, so that the
+# runtime comes first.
 function(tallymoor_dos_program target com_name)
-  # The stop of a full heap is the program's, like main.
+  # The stops for want of memory are the program's, like main: the
+  # runtime calls them.
   target_sources(${target} PRIVATE
     ${PROJECT_SOURCE_DIR}/src/app/out_of_memory_dos.cc)
-  target_link_libraries(${target} PRIVATE tallymoor_dos_runtime)
+  target_link_libraries(${target} PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,tallymoor_dos_runtime>")
   set_target_properties(${target} PROPERTIES SUFFIX ".elf"
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}>
-            ${CMAKE_CURRENT_BINARY_DIR}/${com_name}
+            ${PROJECT_BINARY_DIR}/${com_name}
     COMMENT "Making ${com_name}")
 endfunction()
-
-tallymoor_dos_program(tallymoor TALLYMOR.COM)
-
-# Helpers of the DOS tests, run under DOSBox by scripts/test-dos.sh.
-add_executable(tallymoor_screen tests/dos/screen_dump.cc)
-target_link_libraries(tallymoor_screen PRIVATE tallymoor_core tallymoor_platform)
-tallymoor_dos_program(tallymoor_screen SCREEN.COM)
-
-add_executable(tallymoor_dos_platform_test tests/dos/platform_test.cc)
-target_link_libraries(tallymoor_dos_platform_test PRIVATE tallymoor_core
-  tallymoor_platform)
-tallymoor_dos_program(tallymoor_dos_platform_test DOSTEST.COM)

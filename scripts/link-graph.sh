@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Prints, for each of the project's libraries in a build, the libraries it
-# needs a symbol from, read off the built archives with nm, and fails when
-# those needs form a cycle: each library must link below all it needs.
+# Prints, for each of the project's libraries in a build and for the
+# program's own objects (main, and on DOS its stops for want of memory),
+# what it needs a symbol from, read off the built files with nm, and fails
+# when the libraries' needs form a cycle: each library must link below all
+# it needs. The program's objects are linked first and whole, so a library
+# may call into them as a start-up calls main: those needs are shown and
+# not counted as a cycle. A need that no file of the build meets is shown
+# as "outside" (the C library, or on DOS the linker script's symbols).
 #
 #   scripts/link-graph.sh [BUILD_DIR [NM]]    (build-dev and nm by default;
 #                                              a cross build's own nm, such
@@ -20,17 +25,31 @@ if [[ ${#libraries[@]} -eq 0 ]]; then
   exit 1
 fi
 
-# One line per symbol: "def LIBRARY SYMBOL" or "use LIBRARY SYMBOL".
+# The objects of the program itself, not in any library.
+program=()
+if [[ -d $build/CMakeFiles/tallymoor.dir ]]; then
+  mapfile -t program < <(find "$build/CMakeFiles/tallymoor.dir" \
+    -name '*.o' -o -name '*.obj' | sort)
+fi
+
+# One line per symbol: "def PART SYMBOL" or "use PART SYMBOL".
+part_symbols() {
+  local name=$1 file
+  shift
+  for file in "$@"; do
+    "$nm_tool" -g --defined-only "$file" |
+      awk -v lib="$name" 'NF == 3 && $2 ~ /^[BDGRSTVWiu]$/ {print "def", lib, $3}'
+    "$nm_tool" -u "$file" |
+      awk -v lib="$name" 'NF == 2 && $1 == "U" {print "use", lib, $2}'
+  done
+}
 symbols() {
   local library name
   for library in "${libraries[@]}"; do
     name=$(basename "$library" .a)
-    name=${name#lib}
-    "$nm_tool" -g --defined-only "$library" |
-      awk -v lib="$name" 'NF == 3 && $2 ~ /^[BDGRSTVWiu]$/ {print "def", lib, $3}'
-    "$nm_tool" -u "$library" |
-      awk -v lib="$name" 'NF == 2 && $1 == "U" {print "use", lib, $2}'
+    part_symbols "${name#lib}" "$library"
   done
+  ((${#program[@]} == 0)) || part_symbols tallymoor "${program[@]}"
 }
 
 symbols | awk '
@@ -40,13 +59,14 @@ symbols | awk '
     for (i = 1; i <= n; i++) {
       split(uses[i], u, SUBSEP)
       if ((u[1] SUBSEP u[2]) in own) continue
+      if (!(u[2] in owner)) owner[u[2]] = " outside"
       m = split(owner[u[2]], from, " ")
       for (j = 1; j <= m; j++) {
         if (from[j] == u[1]) continue
         key = u[1] SUBSEP from[j]
         if (!(key in count)) example[key] = u[2]
         count[key]++
-        reach[key] = 1
+        if (from[j] != "tallymoor" && from[j] != "outside") reach[key] = 1
       }
     }
     for (a in libs) {
