@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/entry.h"
+#include "platform/process.h"
 #include "textfile/end_run.h"
 
 namespace tallymoor {
@@ -53,7 +54,24 @@ struct Reader {
   std::size_t Count() { return std::stoul(Next()); }
 };
 
+// Set in the child of RunInChild: the files its run works on, and the pipe
+// that takes what the run left.
+const FakeFiles* child_files = nullptr;
+int child_pipe = -1;
+
 }  // namespace
+
+// The end of the process for a binary with fake runs, linked in place of
+// the platform's (platform/end_process.cc) as the fuzzers' stand-in is: in
+// the child of RunInChild it sends what the run left and ends the child at
+// once, since the test process's own exit handlers (a sanitizer build's
+// leak check among them) are not the child's business; anywhere else it
+// ends the process as the platform's does.
+void EndProcess(int status) {
+  if (child_files == nullptr) std::exit(status);
+  SendOutcome(child_pipe, *child_files);
+  _exit(status);
+}
 
 // The child's standard output comes on one pipe, what its run left on the
 // other.
@@ -69,19 +87,10 @@ FakeRun RunInChild(FakeFiles& files, const std::string& report_path,
     close(left[0]);
     dup2(out[1], STDOUT_FILENO);
     close(out[1]);
-    // The child ends with the run, and reports what it left on its way out;
-    // the test process's own exit handlers (a sanitizer build's leak check
-    // among them) are not its business.
-    static FakeFiles* sent;
-    static int to;
-    sent = &files;
-    to = left[1];
-    on_exit(
-        [](int status, void*) {
-          SendOutcome(to, *sent);
-          _exit(status);
-        },
-        nullptr);
+    // The child ends with the run, which reports what it left on its way
+    // out (EndProcess above).
+    child_files = &files;
+    child_pipe = left[1];
     EndRun(RunEntry(files, {report_path}, fbb));
   }
   close(out[1]);

@@ -22,7 +22,8 @@ struct FakeRun {
 
 /// Runs the program's entry on `report_path` with FBB set to `fbb`, all
 /// through `files`, in a child process; the parent's `files` stay as they
-/// were.
+/// were. A binary that calls it ends its processes through the EndProcess
+/// of fake_run.cc, which stands in for the platform's.
 FakeRun RunInChild(FakeFiles& files, const std::string& report_path,
                    const std::string& fbb);
 

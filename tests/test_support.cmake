@@ -15,7 +15,8 @@ add_library(tallymoor_test_support STATIC
 target_include_directories(tallymoor_test_support PUBLIC
   ${CMAKE_CURRENT_LIST_DIR})
 # The process layer is the linking binary's choice: the platform's own, or
-# a stand-in such as the fuzzers'.
+# a stand-in such as the fuzzers'. A binary with fake runs (fake_run.cc)
+# takes the process's end from there.
 target_link_libraries(tallymoor_test_support PUBLIC tallymoor_core)
 # The program the tests start when TALLYMOOR_COMMAND names none.
 target_compile_definitions(tallymoor_test_support PUBLIC
