@@ -90,55 +90,97 @@ Scenario TrailingCtrlZ() {
 // then simply goes on after the file's last byte. A failed cut stops.
 bool Ignored(FileOp op) { return op == FileOp::kReadAt; }
 
-// True when `now` (nothing: the file is not there) is what a score file
-// holds once the first `m` reports are filed whole and nothing of the
-// others, allowing for what report m may have begun: a new file created
-// empty, a Ctrl-Z cut, and, when a cut back was refused, part of report m.
-bool HoldsWholeReports(const Scenario& s, const std::string& name,
-                       std::size_t m, const std::optional<std::string>& now,
-                       bool tail_fault, bool cut_refused) {
-  ReportList to_file;
-  std::size_t filed = 0;
-  bool next = false;
+// What one score file gets of a scenario's reports, for a run that filed
+// its first `m` reports whole and then stopped.
+struct FileShare {
+  ReportList reports;     ///< every report the scenario files there, in order
+  std::size_t whole = 0;  ///< how many of them are among the first m
+  bool begun = false;     ///< report m goes there: the run may have begun it
+};
+
+FileShare ShareOf(const Scenario& s, const std::string& name, std::size_t m) {
+  FileShare share;
   for (std::size_t i = 0; i < s.filed.size(); ++i) {
     if (s.filed[i].file != name) continue;
-    if (i < m) ++filed;
-    if (i == m) next = true;
-    to_file.push_back(s.filed[i].bytes);
+    if (i < m) ++share.whole;
+    if (i == m) share.begun = true;
+    share.reports.push_back(s.filed[i].bytes);
   }
-  std::vector<std::optional<std::string>> bases;
+  return share;
+}
+
+// What the file may hold before the first of its reports (nothing: the
+// file is not there). A new file is created empty once a report begins;
+// an existing one is cut at its Ctrl-Z then, unless the search for the
+// Ctrl-Z failed (`tail_fault`), and a begun first report may have stopped
+// before the cut.
+std::vector<std::optional<std::string>> StartsOf(const Scenario& s,
+                                                 const std::string& name,
+                                                 const FileShare& share,
+                                                 bool tail_fault) {
+  bool touched = share.whole > 0 || share.begun;
   auto old = s.existing.find(name);
   if (old == s.existing.end()) {
-    if (filed > 0 || next) bases.push_back(std::string());
-    if (filed == 0) bases.push_back(std::nullopt);
-  } else if (filed > 0 || next) {
-    auto cut = s.cut.find(name);
-    bases.push_back(cut != s.cut.end() ? cut->second : old->second);
-    if (tail_fault || filed == 0) bases.push_back(old->second);
-  } else {
-    bases.push_back(old->second);
+    std::vector<std::optional<std::string>> starts;
+    if (touched) starts.push_back(std::string());
+    if (share.whole == 0) starts.push_back(std::nullopt);
+    return starts;
   }
-  for (const std::optional<std::string>& base : bases) {
-    if (!base || !now) {
-      if (!base && !now) return true;
-      continue;
-    }
-    if (!now->starts_with(*base)) continue;
-    std::string_view rest = std::string_view(*now).substr(base->size());
-    // Only a refused cut may leave the beginning of report m behind.
-    for (std::size_t torn = 0; torn <= rest.size(); ++torn) {
-      if (torn > 0 && !(cut_refused && next)) break;
-      std::string_view tail = rest.substr(rest.size() - torn);
-      if (torn > 0 && !s.filed[m].bytes.starts_with(tail)) continue;
-      auto taken =
-          WholeReportsIn(rest.substr(0, rest.size() - torn), {to_file});
-      if (taken && (*taken)[0] == FirstReports(filed)) return true;
+  if (!touched) return {old->second};
+  auto cut = s.cut.find(name);
+  std::vector<std::optional<std::string>> starts{
+      cut != s.cut.end() ? cut->second : old->second};
+  if (tail_fault || share.whole == 0) starts.push_back(old->second);
+  return starts;
+}
+
+// True when `rest` is exactly the file's first `share.whole` reports.
+bool IsWholeReports(std::string_view rest, const FileShare& share) {
+  auto taken = WholeReportsIn(rest, {share.reports});
+  return taken && (*taken)[0] == FirstReports(share.whole);
+}
+
+// True when `rest` is the file's whole reports followed by a beginning of
+// `begun`, the report the run was writing: what a refused cut leaves.
+bool IsWholeReportsThenBeginning(std::string_view rest, const FileShare& share,
+                                 std::string_view begun) {
+  for (std::size_t torn = 1; torn <= rest.size(); ++torn) {
+    std::string_view tail = rest.substr(rest.size() - torn);
+    if (begun.starts_with(tail) &&
+        IsWholeReports(rest.substr(0, rest.size() - torn), share)) {
+      return true;
     }
   }
   return false;
 }
 
-// True when every file the scenario names holds its first `m` reports.
+// True when `now` (nothing: the file is not there) is what score file
+// `name` holds once the first `m` reports are filed whole and nothing of
+// the others: one of its starts, then its whole reports, and, only when
+// a cut back was refused, the beginning of report m.
+bool FileHoldsWholeReports(const Scenario& s, const std::string& name,
+                           std::size_t m, const std::optional<std::string>& now,
+                           bool tail_fault, bool cut_refused) {
+  FileShare share = ShareOf(s, name, m);
+  for (const std::optional<std::string>& start :
+       StartsOf(s, name, share, tail_fault)) {
+    if (!start || !now) {
+      if (!start && !now) return true;
+      continue;
+    }
+    if (!now->starts_with(*start)) continue;
+    std::string_view rest = std::string_view(*now).substr(start->size());
+    if (IsWholeReports(rest, share)) return true;
+    if (cut_refused && share.begun &&
+        IsWholeReportsThenBeginning(rest, share, s.filed[m].bytes)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when every file the scenario names holds its first `m` reports, and
+// no other file is there.
 bool HoldsWholeReports(const Scenario& s, std::size_t m,
                        const std::map<std::string, std::string>& actual,
                        bool tail_fault, bool cut_refused) {
@@ -152,7 +194,7 @@ bool HoldsWholeReports(const Scenario& s, std::size_t m,
     auto found = actual.find(name);
     std::optional<std::string> now;
     if (found != actual.end()) now = found->second;
-    if (!HoldsWholeReports(s, name, m, now, tail_fault, cut_refused)) {
+    if (!FileHoldsWholeReports(s, name, m, now, tail_fault, cut_refused)) {
       return false;
     }
   }
@@ -165,6 +207,29 @@ std::string Describe(const std::map<std::string, std::string>& files) {
     text += name + ": " + testing::PrintToString(bytes) + "\n";
   }
   return text;
+}
+
+// How the faults struck a run: the one that stopped it (the first that is
+// not ignored), whether an ignored one came before it, and whether a cut
+// back failed after it.
+struct Strikes {
+  std::optional<Struck> deciding;
+  bool tail_fault = false;
+  bool cut_refused = false;
+};
+
+Strikes ReadStrikes(const std::vector<Struck>& struck) {
+  Strikes strikes;
+  for (const Struck& one : struck) {
+    if (strikes.deciding) {
+      strikes.cut_refused |= one.op == FileOp::kTruncate;
+    } else if (Ignored(one.op)) {
+      strikes.tail_fault = true;
+    } else {
+      strikes.deciding = one;
+    }
+  }
+  return strikes;
 }
 
 const std::string kFbb = "/fbb";
@@ -197,18 +262,7 @@ void Sweep(const Scenario& s, Fault fault, bool persistent) {
         actual[path.substr(kFbb.size() + 1)] = bytes;
       }
     }
-    std::optional<Struck> deciding;
-    bool tail_fault = false;
-    bool cut_refused = false;
-    for (const Struck& struck : outcome.struck) {
-      if (deciding) {
-        cut_refused = cut_refused || struck.op == FileOp::kTruncate;
-      } else if (Ignored(struck.op)) {
-        tail_fault = true;
-      } else {
-        deciding = struck;
-      }
-    }
+    auto [deciding, tail_fault, cut_refused] = ReadStrikes(outcome.struck);
     if (!deciding) {
       EXPECT_EQ(0, outcome.status);
       EXPECT_EQ("", outcome.standard_output);
