@@ -10,9 +10,14 @@
 # - every instruction of its code (objdump -d), start-up and libraries
 #   included, against packaging/cpu-instructions.txt: an i686 for 32-bit,
 #   the first x86-64 CPUs for 64-bit, the floors the README names.
+#
+# The instructions are told apart from the data in the code by the
+# program's symbols. A stripped program (that of a zip) is named as
+# STRIPPED=UNSTRIPPED: its code must be the unstripped build's, byte for
+# byte, and the instructions are read from that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-(($#)) || { echo "usage: check-imports.sh EXE..." >&2; exit 1; }
+(($#)) || { echo "usage: check-imports.sh EXE[=UNSTRIPPED]..." >&2; exit 1; }
 list=packaging/windows-xp-imports.txt
 instructions=packaging/cpu-instructions.txt
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
@@ -26,7 +31,8 @@ readme=$(tr -s ' \n' '  ' <README.md)
 }
 
 failed=0
-for exe in "$@"; do
+for argument in "$@"; do
+  exe=${argument%%=*} code=${argument#*=}
   format=$("$objdump" -f "$exe" | sed -n 's/.*file format //p')
   case $format in
     pei-i386) arch=x86 floor=i686 max_subsystem=501 suffixes='[bwl]$'
@@ -75,10 +81,27 @@ for exe in "$@"; do
       "$((max_subsystem / 100)).0$((max_subsystem % 100))"
   fi
 
+  # The code sections, in the program and in the one its symbols come from.
+  sections=$("$objdump" -h "$exe" | awk '/^ *[0-9]+ / { name = $2 } /CODE/ { print name }')
+  if [[ $code != "$exe" ]]; then
+    for section in $sections; do
+      if ! cmp -s <("$objdump" -s -j "$section" "$exe" | tail -n +5) \
+        <("$objdump" -s -j "$section" "$code" | tail -n +5); then
+        echo "check-imports.sh: $exe: its $section is not that of $code" >&2
+        exit 1
+      fi
+    done
+  fi
+  if "$objdump" -t "$code" | grep -q '^no symbols'; then
+    echo "check-imports.sh: $code has no symbols to tell its code from its" \
+      "data: name it as $code=UNSTRIPPED" >&2
+    exit 1
+  fi
+
   # Every instruction: its mnemonic (prefixes dropped, then a size suffix
   # when the bare name is listed) must be the floor's, and no operand may
   # name a register the floor lacks.
-  beyond=$("$objdump" -d --no-show-raw-insn "$exe" | awk -v list="$instructions" \
+  beyond=$("$objdump" -d --no-show-raw-insn "$code" | awk -v list="$instructions" \
     -v floor="$floor" -v suffixes="$suffixes" -v registers="$registers" '
     FILENAME == list {
       if ($0 ~ /^#/ || NF == 0) next
@@ -113,7 +136,9 @@ for exe in "$@"; do
     printf '%s\n' "$beyond" >&2
     failed=1
   else
-    echo "check-imports.sh: $exe: all $total instructions of its code run on an $floor"
+    from=
+    [[ $code == "$exe" ]] || from=" (read from $code)"
+    echo "check-imports.sh: $exe: all $total instructions of its code run on an $floor$from"
   fi
 done
 exit "$failed"

@@ -9,9 +9,9 @@
 #       armhf and armel hold the same program, for every 32-bit ARM)
 #   tallymoor-VERSION-win64.zip, -win32.zip
 #       the expected files (the manual page as MANUAL.TXT among them, plain
-#       ASCII with CR LF), the imports of the zip's tallymoor.exe against
-#       Windows XP SP3's, and the end-to-end and Windows-only tests against
-#       it under wine, 32-bit wine for win32 (scripts/test-windows.sh)
+#       ASCII with CR LF), the imports, subsystem version and CPU floor of
+#       the zip's tallymoor.exe, and the end-to-end and Windows-only tests
+#       against it under wine, 32-bit wine for win32 (scripts/test-windows.sh)
 #   tallymoor-VERSION-dos.zip
 #       made in dist/ and tested under DOSBox by scripts/package-dos.sh
 #
@@ -73,7 +73,8 @@ for bits in 64 32; do
     grep -q $'^EXIT STATUS\r$' "$top/MANUAL.TXT" ||
     fail "$zip: MANUAL.TXT is not the manual page in plain ASCII"
   chmod -R a+rX "$work"  # one case runs the program as another user
-  TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh "win$bits"
+  TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe \
+    TALLYMOOR_WINDOWS_UNSTRIPPED=$build/tallymoor.exe scripts/test-windows.sh "win$bits"
   cp "$build/$zip" dist/
 done
 
