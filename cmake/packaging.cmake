@@ -1,7 +1,7 @@
 # packaging.cmake: what `cmake --install` puts where, and the package CPack
 # builds from it: a Debian package for amd64, arm64, armhf or armel, or for
 # a Windows build a zip (win64 or win32) holding tallymoor.exe, the README,
-# the licence and an example appel.bat. CPack gives every file the time
+# the manual page as text, the licence and an example appel.bat. CPack gives every file the time
 # SOURCE_DATE_EPOCH names (scripts/release.sh sets it), so a package has
 # the same bytes whenever it is made.
 include(GNUInstallDirs)
@@ -37,6 +37,14 @@ if(WIN32)
                  ${CMAKE_CURRENT_SOURCE_DIR}/${source})
     list(APPEND tallymoor_texts ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target})
   endforeach()
+  # The manual page, rendered at build time as plain ASCII with CR LF.
+  set(tallymoor_manual ${CMAKE_CURRENT_BINARY_DIR}/packaging/MANUAL.TXT)
+  add_custom_command(OUTPUT ${tallymoor_manual}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/manual-text.sh
+            ${tallymoor_manual}
+    DEPENDS docs/tallymoor.1 scripts/manual-text.sh VERBATIM)
+  add_custom_target(tallymoor_manual_text ALL DEPENDS ${tallymoor_manual})
+  list(APPEND tallymoor_texts ${tallymoor_manual})
   install(TARGETS tallymoor RUNTIME DESTINATION . COMPONENT tallymoor)
   install(FILES ${tallymoor_texts} examples/appel.bat DESTINATION .
           COMPONENT tallymoor)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds TALLYMOR.COM and makes dist/tallymoor-1.03-dos.zip: the program,
-# a README and the licence in DOS text, and APPEL.BAT; every file has the
+# a README, the manual page and the licence in DOS text, and APPEL.BAT; every file has the
 # time SOURCE_DATE_EPOCH names (the commit's when unset), so the zip has
 # the same bytes whenever it is made. Before listing it, the zip is tested:
 # its names are 8.3, its texts DOS text, and under DOSBox (where present)
@@ -25,6 +25,7 @@ fi
 mkdir "$stage/zip"
 cp build-dos/TALLYMOR.COM "$stage/zip/TALLYMOR.COM"
 dos_text docs/dos.md >"$stage/zip/README.TXT"
+scripts/manual-text.sh "$stage/zip/MANUAL.TXT"
 dos_text LICENSE >"$stage/zip/LICENSE.TXT"
 dos_text examples/dos/appel.bat >"$stage/zip/APPEL.BAT"
 mkdir -p dist
@@ -35,7 +36,7 @@ epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export TZ=UTC
 touch -d "@$epoch" "$stage/zip"/*
 (cd "$stage/zip" &&
-  zip -q -X "$zip" TALLYMOR.COM README.TXT LICENSE.TXT APPEL.BAT)
+  zip -q -X "$zip" TALLYMOR.COM README.TXT MANUAL.TXT LICENSE.TXT APPEL.BAT)
 
 # The test: the zip as a user gets it.
 mkdir "$stage/c"
@@ -44,12 +45,15 @@ for name in $(unzip -Z1 "$zip"); do
   [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] || {
     echo "package-dos.sh: $name is no 8.3 name" >&2; exit 1; }
 done
-for text in README.TXT LICENSE.TXT APPEL.BAT; do
-  if LC_ALL=C grep -q $'[^\r]$' "$stage/c/$text"; then
-    echo "package-dos.sh: $text has a line that does not end in CR LF" >&2
+for text in README.TXT MANUAL.TXT LICENSE.TXT APPEL.BAT; do
+  if LC_ALL=C grep -q $'[^\r]$' "$stage/c/$text" ||
+     LC_ALL=C grep -q $'[^ -~\r]' "$stage/c/$text"; then
+    echo "package-dos.sh: $text is no plain ASCII text with CR LF line ends" >&2
     exit 1
   fi
 done
+grep -q $'^EXIT STATUS\r$' "$stage/c/MANUAL.TXT" || {
+  echo "package-dos.sh: MANUAL.TXT is not the manual page" >&2; exit 1; }
 if command -v dosbox >/dev/null; then
   report=$'GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n'
   mkdir "$stage/c/FBB"

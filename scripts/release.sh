@@ -8,9 +8,10 @@
 #       ARM under qemu, which also runs the end-to-end tests against it;
 #       armhf and armel hold the same program, for every 32-bit ARM)
 #   tallymoor-VERSION-win64.zip, -win32.zip
-#       the expected files, the imports of the zip's tallymoor.exe against
-#       Windows XP SP3's, and the end-to-end and Windows-only tests against
-#       it under wine, 32-bit wine for win32 (scripts/test-windows.sh)
+#       the expected files (the manual page as MANUAL.TXT among them, plain
+#       ASCII with CR LF), the imports, subsystem version and CPU floor of
+#       the zip's tallymoor.exe, and the end-to-end and Windows-only tests
+#       against it under wine, 32-bit wine for win32 (scripts/test-windows.sh)
 #   tallymoor-VERSION-dos.zip
 #       made in dist/ and tested under DOSBox by scripts/package-dos.sh
 #
@@ -61,15 +62,19 @@ for bits in 64 32; do
   (cd "$work/win$bits" && cmake -E tar xf "$OLDPWD/$build/$zip")
   top=$work/win$bits/${zip%.zip}
   listing=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [[ $listing == "./LICENSE.TXT ./README.TXT ./appel.bat ./tallymoor.exe " ]] ||
+  [[ $listing == "./LICENSE.TXT ./MANUAL.TXT ./README.TXT ./appel.bat ./tallymoor.exe " ]] ||
     fail "$zip holds: $listing"
-  for text in README.TXT LICENSE.TXT; do
+  for text in README.TXT MANUAL.TXT LICENSE.TXT; do
     if LC_ALL=C grep -q $'[^\r]$' "$top/$text"; then
       fail "$zip: $text has a line that does not end in CR LF"
     fi
   done
+  ! LC_ALL=C grep -q $'[^ -~\r]' "$top/MANUAL.TXT" &&
+    grep -q $'^EXIT STATUS\r$' "$top/MANUAL.TXT" ||
+    fail "$zip: MANUAL.TXT is not the manual page in plain ASCII"
   chmod -R a+rX "$work"  # one case runs the program as another user
-  TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe scripts/test-windows.sh "win$bits"
+  TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe \
+    TALLYMOOR_WINDOWS_UNSTRIPPED=$build/tallymoor.exe scripts/test-windows.sh "win$bits"
   cp "$build/$zip" dist/
 done
 
@@ -79,7 +84,7 @@ command -v dosbox >/dev/null || fail "the DOS zip is tested under dosbox"
 scripts/package-dos.sh
 dos=dist/tallymoor-$version-dos.zip
 [[ $dos -nt $work/start ]] || fail "scripts/package-dos.sh made no $dos"
-[[ $(unzip -Z1 "$dos" | tr '\n' ' ') == "TALLYMOR.COM README.TXT LICENSE.TXT APPEL.BAT " ]] ||
+[[ $(unzip -Z1 "$dos" | tr '\n' ' ') == "TALLYMOR.COM README.TXT MANUAL.TXT LICENSE.TXT APPEL.BAT " ]] ||
   fail "$dos holds: $(unzip -Z1 "$dos" | tr '\n' ' ')"
 
 (cd dist && sha256sum -- * >SHA256SUMS && sha256sum -c --quiet SHA256SUMS)

@@ -4,8 +4,10 @@
 # namespace of its own where only loopback exists, run as nobody. Two
 # players log in at once over telnet and file their scores through the
 # example wrapper; then a third plays while a directory stands in the
-# score file's place. Checks the score file's bytes, what each player saw,
-# the kept report and the system log line, and that xfbbd is gone.
+# score file's place, and a fourth while the reports folder is missing.
+# Checks the score file's bytes, what each player saw, the kept report and
+# the system log lines, that the wrapper refuses root and that the
+# example's file-kept files the kept report, and that xfbbd is gone.
 #
 #   scripts/test-fbb.sh            tallymoor from the dev build (build-dev/)
 #   scripts/test-fbb.sh PROGRAM    a tallymoor built elsewhere
@@ -131,26 +133,55 @@ C expect (H for help) >\r\n
 C send B
 C closed
 EOF
+  # As root, the wrapper files nothing and says why.
+  kept=("$work"/reports/report.*)
+  status=0
+  "$work/bin/file-scores" "${kept[0]}" </dev/null >"$work/root.txt" 2>&1 || status=$?
+  echo "status $status" >>"$work/root.txt"
+  # Without the reports folder, the game logs that the score is lost.
+  mv "$work/reports" "$work/reports.away"
+  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<'EOF'
+D connect
+D expect Callsign :
+D send K1ABC
+D expect (H for help) >\r\n
+D send PG HISCORE
+D expect (digits only):\r\n
+D send 7
+D expect (H for help) >\r\n
+D send B
+D closed
+EOF
+  mv "$work/reports.away" "$work/reports"
   kill -0 "$xfbbd" # still serving
   exit 0
 fi
 
-# The wrapper of the README and of the manual page is the example's.
+# The wrapper of the README is the manual page's, and the example's is
+# that wrapper with lines of its own added: every line of the README's
+# stands in it, in order, once the paths file's names are read as the
+# README's paths and the score names are taken out of its log line.
 wrapper() { awk '/^#!\/bin\/sh$/ { on = 1 } on && /^$/ { exit } on'; }
-for copy in README.md docs/tallymoor.1; do
-  if [[ $copy == README.md ]]; then
-    text=$(sed -n 's/^    \(.*\)/\1/p; s/^$//p' README.md | wrapper)
-  else
-    text=$(sed -n '/^\.EX$/,/^\.EE$/p' docs/tallymoor.1 |
-      sed -e '/^\.E[XE]$/s/.*//' -e 's/\\-/-/g' -e 's/\\e/\\/g' | wrapper)
-  fi
-  if [[ $text != "$(<examples/fbb-linux/file-scores)" ]]; then
-    echo "test-fbb.sh: the wrapper in $copy differs from" \
-      "examples/fbb-linux/file-scores:" >&2
-    diff <(printf '%s\n' "$text") examples/fbb-linux/file-scores >&2 || true
-    exit 1
-  fi
-done
+readme=$(sed -n 's/^    \(.*\)/\1/p; s/^$//p' README.md | wrapper)
+manual=$(sed -n '/^\.EX$/,/^\.EE$/p' docs/tallymoor.1 |
+  sed -e '/^\.E[XE]$/s/.*//' -e 's/\\-/-/g' -e 's/\\e/\\/g' | wrapper)
+if [[ $readme != "$manual" ]]; then
+  echo "test-fbb.sh: the wrapper in docs/tallymoor.1 differs from README.md's:" >&2
+  diff <(printf '%s\n' "$manual") <(printf '%s\n' "$readme") >&2 || true
+  exit 1
+fi
+missing=$(sed -e 's|^FBB=\$scores;|FBB=/var/lib/tallymoor/scores;|' \
+  -e 's|"\$tallymoor"|/usr/bin/tallymoor|' -e 's| (score files: \${names% })||' \
+  examples/fbb-linux/file-scores | README_WRAPPER=$readme awk '
+    BEGIN { n = split(ENVIRON["README_WRAPPER"], want, "\n"); i = 1 }
+    i <= n && $0 == want[i] { i++ }
+    END { for (; i <= n; i++) print want[i] }')
+if [[ -n $missing ]]; then
+  echo "test-fbb.sh: examples/fbb-linux/file-scores lacks, from this line on," \
+    "the README's wrapper:" >&2
+  printf '%s\n' "$missing" >&2
+  exit 1
+fi
 
 skip() {
   if [[ -n ${CI:-} ]]; then
@@ -230,17 +261,23 @@ EOF
 printf '%s\n' '# generic password' password '# loopback logins' '127.0.0.1 +' \
   >"$bbs/conf/passwd.sys"
 
-# The example game and wrapper, with their paths pointed at the test's.
+# The example's file of paths, pointed at the test's; its scripts read it.
 cp "$program" "$work/bin/tallymoor"
-sed -e "s|/var/lib/tallymoor|$work|" -e "s|/usr/local/bin/file-scores|$work/bin/file-scores|" \
-  examples/fbb-linux/hiscore >"$bbs/pg/hiscore"
 sed -e "s|/var/lib/tallymoor|$work|" -e "s|/usr/bin/tallymoor|$work/bin/tallymoor|" \
-  examples/fbb-linux/file-scores >"$work/bin/file-scores"
-chmod 755 "$bbs/pg/hiscore" "$work/bin/file-scores"
-grep -q "^reports=$work/reports$" "$bbs/pg/hiscore"
-grep -q "^file_scores=$work/bin/file-scores$" "$bbs/pg/hiscore"
-grep -q "^FBB=$work/scores; export FBB$" "$work/bin/file-scores"
-grep -q "timeout 5 $work/bin/tallymoor " "$work/bin/file-scores"
+  -e "s|/usr/local/bin/file-scores|$work/bin/file-scores|" \
+  examples/fbb-linux/paths >"$work/paths"
+for line in "scores=$work/scores" "reports=$work/reports" \
+  "tallymoor=$work/bin/tallymoor" "file_scores=$work/bin/file-scores"; do
+  grep -qx -- "$line" "$work/paths"
+done
+for script in hiscore file-scores file-kept; do
+  target=$work/bin/$script
+  [[ $script != hiscore ]] || target=$bbs/pg/hiscore
+  sed "s|^paths=/etc/tallymoor/paths$|paths=$work/paths|" \
+    "examples/fbb-linux/$script" >"$target"
+  grep -qx "paths=$work/paths" "$target"
+  chmod 755 "$target"
+done
 chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
 
@@ -287,7 +324,12 @@ menu() { printf '(%s) %s BBS (H for help) >\r\n' "$1" "$call"; }
   printf '>>> 42\nNot filed now: the sysop keeps your score and files it later.\r\n'
   menu 1
 } >"$work/expected-C"
-for player in A B C; do
+{
+  hello K1ABC-0
+  printf '>>> 7\nSorry, your score cannot be kept now.\r\n'
+  menu 1
+} >"$work/expected-D"
+for player in A B C D; do
   if ! diff <(seen "$player") "$work/expected-$player" >"$work/diff"; then
     fail "player $player saw something else (< seen, > expected):"
     cat -A "$work/diff" >&2
@@ -307,11 +349,30 @@ if ((${#kept[@]} != 1)) || [[ ! -f ${kept[0]} ]]; then
 else
   cmp -s "${kept[0]}" <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
     fail "the kept report holds other bytes: $(od -c "${kept[0]}" | head -n 12)"
-  line="tallymoor: status 5 for ${kept[0]}, kept: Runtime error 005 at 0001:0030."
-  grep -qF -- "$line" "$work/syslog.txt" ||
-    fail "no log line '$line' in: $(cat "$work/syslog.txt" 2>&1)"
+  refused="not filed, kept: run file-scores as the BBS's user, not as root (runuser -u fbb -- $work/bin/file-scores ${kept[0]})"
+  lines=("status 5 for ${kept[0]} (score files: HISCORE), kept: Runtime error 005 at 0001:0030."
+    "$refused"
+    "hiscore: no report file in $work/reports, score of K1ABC-0 7 lost: mktemp: failed to create file via template")
+  for line in "${lines[@]}"; do
+    grep -qF -- "tallymoor: $line" "$work/syslog.txt" ||
+      fail "no log line 'tallymoor: $line' in: $(cat "$work/syslog.txt" 2>&1)"
+  done
+  [[ $(<"$work/root.txt") == "file-scores: $refused"$'\nstatus 1' ]] ||
+    fail "file-scores as root said: $(cat "$work/root.txt")"
+
+  # file-kept shows the kept report's GO line, then files it as the BBS's
+  # user once told so.
+  rmdir "$work/scores/HISCORE"
+  mv "$work/HISCORE" "$work/scores/HISCORE"
+  shown=$(printf 'y\n' | setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    "$work/bin/file-kept" 2>&1) || fail "file-kept failed: $shown"
+  [[ $shown == "${kept[0]}:"$'\n'"  GO_HIGHSCORE : HISCORE"$'\n'"File them now? [y/N] filed: ${kept[0]}" ]] ||
+    fail "file-kept said: $shown"
+  [[ ! -e ${kept[0]} ]] || fail "file-kept left ${kept[0]}"
+  cmp -s "$work/scores/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815; report G4KLM-0 42) ||
+    fail "after file-kept HISCORE holds: $(od -c "$work/scores/HISCORE" 2>&1 | head -n 12)"
 fi
-[[ $(grep -c . "$work/syslog.txt") == 1 ]] ||
+[[ $(grep -c . "$work/syslog.txt") == 3 ]] ||
   fail "the log holds other lines: $(cat "$work/syslog.txt")"
 
 # Nothing of the BBS may still run: no xfbbd, no program in its directories.
@@ -332,4 +393,4 @@ if ((failed)); then
   echo "test-fbb.sh: failed after $elapsed ms" >&2
   exit 1
 fi
-echo "test-fbb.sh: passed in $elapsed ms: two players filed, a kept report logged"
+echo "test-fbb.sh: passed in $elapsed ms: two players filed, a kept report logged and filed again"

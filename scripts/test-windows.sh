@@ -9,7 +9,8 @@
 #
 # Without win64 or win32 both programs are tested. Further arguments go to
 # the test binaries; TALLYMOOR_WINDOWS_PROGRAM names another tallymoor.exe
-# to test than the one built here (with win64 or win32 named).
+# to test than the one built here (with win64 or win32 named), and
+# TALLYMOOR_WINDOWS_UNSTRIPPED the unstripped build of its code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -56,8 +57,15 @@ for variant in "${variants[@]}"; do
   # The program under test: the one built here, or another (such as the one
   # in the release zip) that TALLYMOOR_WINDOWS_PROGRAM names.
   program=${TALLYMOOR_WINDOWS_PROGRAM:-$root/build-$preset/tallymoor.exe}
-  # It must start on Windows XP: no import newer than XP SP3.
-  scripts/check-imports.sh "$program"
+  # It must start on Windows XP and the CPUs the README names. A stripped
+  # program's instructions are read from the unstripped build of the same
+  # code (TALLYMOOR_WINDOWS_UNSTRIPPED, else the one built here).
+  unstripped=${TALLYMOOR_WINDOWS_UNSTRIPPED:-$root/build-$preset/tallymoor.exe}
+  if [[ $program -ef $unstripped ]]; then
+    scripts/check-imports.sh "$program"
+  else
+    scripts/check-imports.sh "$program=$unstripped"
+  fi
   scripts/run-e2e.sh "windows:$variant" "$program" "$@"
   # The Windows-only cases, through the launchers run-e2e.sh wrote.
   echo "test-windows.sh: $variant: the cases only Windows has"
