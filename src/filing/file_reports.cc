@@ -104,7 +104,7 @@ bool Holds(const Text255& upper_line, std::string_view marker) {
 }  // namespace
 
 void FileReports(OsFiles& files, std::string_view report_path) {
-  if (!FileExists(files, report_path)) return;
+  if (!FileExistsOrStop(files, report_path)) return;
   LineFile report_file(files);
   LineFile score_file(files);
   ResolvedNames resolved;

@@ -123,7 +123,7 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   ASSERT_EQ(0, files.Truncate(handle, 3));
   EXPECT_EQ(3u, files.Size(handle).size);
   ASSERT_EQ(1u, files.Write(handle, "x", 1).count);  // still at offset 1
-  EXPECT_FALSE(files.IsDevice(handle));
+  EXPECT_FALSE(files.Kind(handle).device);
   ASSERT_EQ(0, files.Lock(handle));
   ASSERT_EQ(0, files.Close(handle));
   EXPECT_EQ("AxC", ReadAll(Path("A.SC")));
@@ -208,7 +208,7 @@ TEST_F(Win32Files, AStandardHandleNotOpenIsNeverWrittenThrough) {
 TEST(Win32Device, NulIsADevice) {
   OsOpened opened = SystemFiles().Open("NUL", OsOpenMode::kReadWrite);
   ASSERT_EQ(0, opened.error);
-  EXPECT_TRUE(SystemFiles().IsDevice(opened.handle));
+  EXPECT_TRUE(SystemFiles().Kind(opened.handle).device);
   EXPECT_EQ(3u, SystemFiles().Write(opened.handle, "abc", 3).count);
   SystemFiles().Close(opened.handle);
 }

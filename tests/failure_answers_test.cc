@@ -1,0 +1,159 @@
+// failure_answers_test.cc: failures that each get their own answer rather
+// than a success, an abort or a number that names another fault: a report
+// file the run cannot reach, a full heap, a name with control bytes, and a
+// file whose kind the system cannot tell.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_files.h"
+#include "fake_run.h"
+#include "filing/filing_places.h"
+#include "program_texts.h"
+#include "run_program.h"
+#include "textfile/line_file_places.h"
+
+namespace tallymoor {
+namespace {
+
+namespace fs = std::filesystem;
+using FileMap = std::map<std::string, std::string>;
+
+const std::string kRunAsNobody[] = {"setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", "--"};
+
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+struct ReachCase {
+  const char* why;
+  std::string report;  ///< under the test's folder
+  int status;
+  std::optional<IoPlace> place;
+};
+
+// Run as user nobody: a report file in a root-owned directory of mode 0700
+// cannot be reached, which is a failure with its number; a report file
+// that is not there, or behind a part that is no directory, is none.
+TEST(PosixAnswers, UnreachableReportFileStopsWithItsNumber) {
+  // Only root can become another user; CI must run the case.
+  if (geteuid() != 0) {
+    if (UnderCi()) FAIL() << "running as user nobody needs root";
+    GTEST_SKIP() << "running as user nobody needs root";
+  }
+  TempDir root;
+  // What nobody runs and reads lies in the test's own folder: the checkout
+  // may be under a directory nobody cannot enter.
+  ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
+  fs::copy_file(ProgramCommand(), root / "tallymoor");
+  fs::create_directory(root / "fbb");
+  fs::create_directory(root / "locked");
+  WriteBytes(root / "locked/report.txt", kOneReport);
+  WriteBytes(root / "plain.txt", kOneReport);
+  ASSERT_EQ(0, chmod((root / "locked").c_str(), 0700));
+  const ReachCase cases[] = {
+      {"a directory of mode 0700: access denied", "locked/report.txt", 5,
+       line_file_place::kFileExists},
+      {"no such file: no failure", "missing.txt", 0},
+      {"a part of the path that is a file: no such file either",
+       "plain.txt/report.txt", 0},
+  };
+  for (const ReachCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> command(std::begin(kRunAsNobody),
+                                     std::end(kRunAsNobody));
+    command.push_back(root / "tallymoor");
+    command.push_back(root / c.report);
+    ProgramRun run = RunCommand(command, {"FBB=" + root / "fbb"});
+    EXPECT_EQ(c.status, run.exit_status);
+    EXPECT_EQ(c.place ? RuntimeErrorMessage(c.status, *c.place) : "",
+              run.standard_output);
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ(FileMap{}, DirectoryFiles(root / "fbb"));
+  }
+}
+
+struct SearchCase {
+  const char* why;
+  std::string failing_path;  ///< whose existence test fails
+  int error;
+  int status;
+  std::optional<IoPlace> place;
+  FileMap after;  ///< FBB's score files once the run is over
+};
+
+// The report file's existence test fails only where the system answered
+// nothing; a score file's failed test is taken for a missing file, which
+// is then created, or its creation fails with a number of its own.
+TEST(FailureAnswers, FailedSearchStopsForTheReportFileOnly) {
+  const SearchCase cases[] = {
+      {"the report file's drive is not ready", "/report.txt", 152, 152,
+       line_file_place::kFileExists},
+      {"the report file cannot be reached", "/report.txt", 5, 5,
+       line_file_place::kFileExists},
+      {"a score file's failed test: the file is created",
+       "/fbb/TETRIS.SC",
+       162,
+       0,
+       std::nullopt,
+       {{"/fbb/TETRIS.SC", kOneReport}}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["/fbb"].directory = true;
+    files.entries["/report.txt"].bytes = kOneReport;
+    files.exists_errors[c.failing_path] = c.error;
+    FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.place ? RuntimeErrorMessage(c.status, *c.place) : "",
+              run.standard_output);
+    FileMap expected = c.after;
+    expected["/fbb"] = "";
+    expected["/report.txt"] = kOneReport;
+    EXPECT_EQ(expected, run.files);
+  }
+}
+
+struct KindCase {
+  const char* why;
+  std::string failing_path;  ///< whose kind the system cannot tell
+  const IoPlace& place;
+};
+
+// A failed question of the kind right after an open is an I/O failure with
+// its own number, never taken for a device (or for a disk file).
+TEST(FailureAnswers, FileOfUnknownKindStopsWithTheFailure) {
+  const KindCase cases[] = {
+      {"a score file", "/fbb/TETRIS.SC", line_file_place::kScoreFileKind},
+      {"the report file", "/report.txt", line_file_place::kReportFileKind},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["/fbb"].directory = true;
+    files.entries["/report.txt"].bytes = kOneReport;
+    files.entries["/fbb/TETRIS.SC"].bytes = "OLD\r\n\x1a";
+    files.entries[c.failing_path].kind_error = 162;
+    FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+    EXPECT_EQ(162, run.status);
+    EXPECT_EQ(RuntimeErrorMessage(162, c.place), run.standard_output);
+    EXPECT_EQ((FileMap{{"/fbb", ""},
+                       {"/fbb/TETRIS.SC", "OLD\r\n\x1a"},
+                       {"/report.txt", kOneReport}}),
+              run.files);
+  }
+}
+
+}  // namespace
+}  // namespace tallymoor
