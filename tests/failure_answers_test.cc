@@ -125,6 +125,57 @@ TEST(FailureAnswers, FailedSearchStopsForTheReportFileOnly) {
   }
 }
 
+struct NameCase {
+  const char* why;
+  std::string report;
+  int status;
+  FileMap after;  ///< FBB's score files, by name
+};
+
+std::string ReportTo(const std::string& name) {
+  return "GO_HIGHSCORE : " + name + "\r\nscore 42\r\nSTOP_HIGHSCORE\r\n";
+}
+
+// DOS and Windows cannot hold a control character in a name, so no
+// platform makes such a file; a NUL ends the name before any check.
+TEST(FailureAnswers, NameWithControlCharactersIsRefused) {
+  const NameCase cases[] = {
+      {"an LF-only report is one line, with two LFs in its name",
+       "GO_HIGHSCORE : SC\nA 1\nSTOP_HIGHSCORE\n", 5},
+      {"byte 1", ReportTo("A\x01.SC"), 5},
+      {"a tab", ReportTo("A\t.SC"), 5},
+      {"escape",
+       ReportTo("\x1b"
+                "A.SC"),
+       5},
+      {"byte 31, the last below the blank", ReportTo("A.S\x1f"), 5},
+      {"byte 127", ReportTo("A.SC\x7f"), 5},
+      {"the blank and bytes above 127 are no control characters",
+       ReportTo("A \x80\xff.SC"),
+       0,
+       {{"A \x80\xff.SC", ReportTo("A \x80\xff.SC")}}},
+      {"a control character after the NUL is not part of the name",
+       ReportTo(std::string("A.SC\0\x01", 6)),
+       0,
+       {{"A.SC", ReportTo(std::string("A.SC\0\x01", 6))}}},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["/fbb"].directory = true;
+    files.entries["/report.txt"].bytes = c.report;
+    FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.status == 0 ? ""
+                            : RuntimeErrorMessage(
+                                  c.status, filing_place::kScoreNameRefused),
+              run.standard_output);
+    FileMap expected = {{"/fbb", ""}, {"/report.txt", c.report}};
+    for (const auto& [name, bytes] : c.after) expected["/fbb/" + name] = bytes;
+    EXPECT_EQ(expected, run.files);
+  }
+}
+
 struct KindCase {
   const char* why;
   std::string failing_path;  ///< whose kind the system cannot tell

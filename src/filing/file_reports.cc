@@ -75,7 +75,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name,
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
-  if (NameLeavesDirectory(name))
+  if (NameRefused(name))
     IoStop(dos_error::kAccessDenied, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
   if (score_file.files.NamesReservedDevice(file_name))

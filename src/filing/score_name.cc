@@ -19,8 +19,14 @@ Text255 ScoreFileName(const Text255& go_line) {
   return Text255(line.substr(kNameColumn - 1, kScoreNameWidth));
 }
 
-bool NameLeavesDirectory(const Text255& name) {
-  return name.View().find_first_of("\\/:") != std::string_view::npos;
+bool NameRefused(const Text255& name) {
+  std::string_view view = name.View();
+  if (view.find_first_of("\\/:") != std::string_view::npos) return true;
+  view = view.substr(0, view.find('\0'));
+  return std::ranges::any_of(view, [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+  });
 }
 
 std::string FileSystemName(const Text255& name) {
