@@ -20,13 +20,14 @@ Text255 ScoreFileName(const Text255& go_line) {
 }
 
 bool NameRefused(const Text255& name) {
-  std::string_view view = name.View();
-  if (view.find_first_of("\\/:") != std::string_view::npos) return true;
-  view = view.substr(0, view.find('\0'));
-  return std::ranges::any_of(view, [](char c) {
+  bool before_nul = true;
+  for (char c : name.View()) {
     auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 127;
-  });
+    if (byte == 0) before_nul = false;
+    if (c == '\\' || c == '/' || c == ':') return true;
+    if (before_nul && (byte < 32 || byte == 127)) return true;
+  }
+  return false;
 }
 
 std::string FileSystemName(const Text255& name) {

@@ -171,18 +171,26 @@ std::string BoundPath(std::string_view path) {
   return std::string(path.substr(0, path.find('\0')));
 }
 
-bool FileExists(OsFiles& files, std::string_view path) {
+namespace {
+
+// `strict`: any failure but "no such entry" stops the run; else only a
+// path the system cannot take, which tells nothing of the entry (taken as
+// missing, a report would silently go unfiled).
+bool Search(OsFiles& files, std::string_view path, bool strict) {
   OsFound found = files.Exists(BoundPath(path));
-  // A path the system cannot take tells nothing of the entry; taken as
-  // missing, a report would silently go unfiled.
-  if (found.too_long) IoStop(found.error, place::kFileExists);
+  if (found.error != 0 && (strict || found.too_long))
+    IoStop(found.error, place::kFileExists);
   return found.found;
 }
 
+}  // namespace
+
+bool FileExists(OsFiles& files, std::string_view path) {
+  return Search(files, path, false);
+}
+
 bool FileExistsOrStop(OsFiles& files, std::string_view path) {
-  OsFound found = files.Exists(BoundPath(path));
-  if (found.error != 0) IoStop(found.error, place::kFileExists);
-  return found.found;
+  return Search(files, path, true);
 }
 
 void OpenForReading(LineFile& file, std::string_view path) {
