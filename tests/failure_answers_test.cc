@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dos_memory_places.h"
 #include "fake_files.h"
 #include "fake_run.h"
 #include "filing/filing_places.h"
@@ -204,6 +205,76 @@ TEST(FailureAnswers, FileOfUnknownKindStopsWithTheFailure) {
                        {"/report.txt", kOneReport}}),
               run.files);
   }
+}
+
+// Makes `count` empty files with long names in `dir`, so that a listing of
+// it needs megabytes.
+void FillDirectory(const std::string& dir, int count) {
+  const std::string stem = dir + "/" + std::string(100, 'n') + ".";
+  for (int i = 0; i < count; ++i) {
+    std::string path = stem + std::to_string(i);
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
+}
+
+ProgramRun RunWithAddressSpace(long kib, const std::string& report,
+                               const std::string& fbb) {
+  return RunProgram({report}, {"FBB=" + fbb},
+                    {"prlimit", "--as=" + std::to_string(kib * 1024), "--"});
+}
+
+// With an address space too small for the listing of a large FBB directory,
+// a report that names a new score file stops with 8 at the place of a full
+// heap, the reports before it filed whole. The space is what a run with a
+// small directory needs, found by halving, and half a MiB more.
+TEST(PosixAnswers, FullHeapStopsWith8) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's runtime needs an address space of terabytes";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a sanitizer's runtime needs an address space of terabytes";
+#endif
+#endif
+  const std::string report =
+      "GO_HIGHSCORE : A.SC\r\nfirst\r\nSTOP_HIGHSCORE\r\n" + ReportTo("NEW.SC");
+  TempDir small;
+  fs::create_directory(small / "fbb");
+  WriteBytes(small / "fbb/A.SC", "old\r\n");
+  WriteBytes(small / "report.txt", report);
+  long low = 64, high = 256 * 1024;  // KiB: too little, and enough
+  ASSERT_EQ(0, RunWithAddressSpace(high, small / "report.txt", small / "fbb")
+                   .exit_status);
+  while (high - low > 16) {
+    long middle = (low + high) / 2;
+    fs::remove(small / "fbb/NEW.SC");
+    WriteBytes(small / "fbb/A.SC", "old\r\n");
+    ProgramRun run =
+        RunWithAddressSpace(middle, small / "report.txt", small / "fbb");
+    (run.exit_status == 0 ? high : low) = middle;
+  }
+
+  TempDir large;
+  fs::create_directory(large / "fbb");
+  FillDirectory(large / "fbb", 20001);
+  WriteBytes(large / "fbb/A.SC", "old\r\n");
+  WriteBytes(large / "report.txt", report);
+  ProgramRun run =
+      RunWithAddressSpace(high + 512, large / "report.txt", large / "fbb");
+  EXPECT_EQ(8, run.exit_status) << "at " << high + 512 << " KiB";
+  EXPECT_EQ(RuntimeErrorMessage(8, dos_memory_place::kOutOfMemory),
+            run.standard_output);
+  EXPECT_EQ("", run.console);
+  EXPECT_EQ("old\r\nGO_HIGHSCORE : A.SC\r\nfirst\r\nSTOP_HIGHSCORE\r\n",
+            ReadBytes(large / "fbb/A.SC"));
+  EXPECT_FALSE(fs::exists(large / "fbb/NEW.SC"));
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(large / "fbb")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(20002u, entries);
 }
 
 }  // namespace

@@ -312,6 +312,8 @@ int DosErrorNumber(int os_error, OsActivity activity) {
     case EMFILE:
     case ENFILE:
       return dos_error::kTooManyOpenFiles;
+    case ENOMEM:
+      return dos_error::kNotEnoughMemory;
     case EACCES:
     case EPERM:
     case EISDIR:
