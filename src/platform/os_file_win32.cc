@@ -78,11 +78,14 @@ std::wstring WidePath(const std::string& path) {
 // A directory's path in the wide form, ending in a separator, so that
 // every spelling of the directory (C:\FBB, C:/FBB/ and so on) comes out
 // alike and a name can follow. The separator also keeps a directory named
-// by a blank whole, which GetFullPathNameW would refuse.
+// by a blank whole, which GetFullPathNameW would refuse. It is added to a
+// bare drive ("Z:") too: alone that is the drive's current directory, but
+// a score file's path (the directory's, a backslash, the name) lies in its
+// root,
+// and the listing and the lock must look where the writes go.
 std::wstring WideDirectoryPath(const std::string& path) {
   bool ends_in_separator =
-      !path.empty() &&
-      (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+      !path.empty() && (path.back() == '\\' || path.back() == '/');
   std::wstring wide = WidePath(ends_in_separator ? path : path + "\\");
   if (!wide.empty() && wide.back() != L'\\') wide += L'\\';
   return wide;
