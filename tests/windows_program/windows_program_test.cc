@@ -276,15 +276,10 @@ TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
 }
 
 // Where the two programs differ: Windows names cannot hold these bytes
-// (error 123, "invalid name", is 162), and Windows drops a final dot.
+// (error 123, "invalid name", is 162), and Windows drops a final dot. A
+// control character is refused before Windows sees it, as everywhere.
 TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
-  const std::string refused[] = {"A*B.SC",
-                                 "A?B",
-                                 "A\"B",
-                                 "A<B>",
-                                 "A|B",
-                                 "A\x01"
-                                 "B"};
+  const std::string refused[] = {"A*B.SC", "A?B", "A\"B", "A<B>", "A|B"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
@@ -294,6 +289,13 @@ TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
         << run.standard_output;
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   }
+  ProgramRun control = File(
+      "GO_HIGHSCORE : A\x01"
+      "B\r\nx\r\n");
+  EXPECT_EQ(5, control.exit_status);
+  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kScoreNameRefused),
+            control.standard_output);
+  EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   const std::string report_bytes = "GO_HIGHSCORE : TETRIS.\r\nx\r\n";
   ASSERT_EQ(0, File(report_bytes).exit_status);
   EXPECT_EQ((Files{{"TETRIS", report_bytes}}), DirectoryFiles(fbb()));
