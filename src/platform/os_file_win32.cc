@@ -81,8 +81,7 @@ std::wstring WidePath(const std::string& path) {
 // by a blank whole, which GetFullPathNameW would refuse. It is added to a
 // bare drive ("Z:") too: alone that is the drive's current directory, but
 // a score file's path (the directory's, a backslash, the name) lies in its
-// root,
-// and the listing and the lock must look where the writes go.
+// root, and the listing and the lock must look where the writes go.
 std::wstring WideDirectoryPath(const std::string& path) {
   bool ends_in_separator =
       !path.empty() && (path.back() == '\\' || path.back() == '/');
