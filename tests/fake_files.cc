@@ -160,12 +160,15 @@ int FakeFiles::Close(OsHandle handle) {
   return Fails(FileOp::kClose);
 }
 
-bool FakeFiles::IsDevice(OsHandle handle) {
-  return open_.at(handle).entry->device;
+OsKind FakeFiles::Kind(OsHandle handle) {
+  const Entry& entry = *open_.at(handle).entry;
+  return {entry.kind_error == 0 && entry.device, entry.kind_error};
 }
 
 OsFound FakeFiles::Exists(const std::string& path) {
   ++exists_calls;
+  if (auto failing = exists_errors.find(path); failing != exists_errors.end())
+    return {false, failing->second};
   return {entries.count(path) != 0, 0};
 }
 

@@ -69,6 +69,9 @@ class FakeFiles final : public OsFiles {
     std::string bytes;
     bool directory = false;
     bool device = false;
+    /// When not 0, the DOS number with which asking the kind of a handle
+    /// open on the entry fails.
+    int kind_error = 0;
   };
 
   std::map<std::string, Entry> entries;
@@ -90,8 +93,10 @@ class FakeFiles final : public OsFiles {
   std::size_t Calls(FileOp op) const {
     return calls_[static_cast<std::size_t>(op)];
   }
-  /// Existence tests and directory locks, which never fail here.
+  /// Existence tests and directory locks, which never fail here unless the
+  /// path is in `exists_errors`, where the test fails with its number.
   std::size_t exists_calls = 0;
+  std::map<std::string, int> exists_errors;
   std::size_t directory_locks = 0;
 
   OsOpened Open(const std::string& path, OsOpenMode mode) override;
@@ -104,7 +109,7 @@ class FakeFiles final : public OsFiles {
   int Truncate(OsHandle handle, std::uint64_t length) override;
   int Lock(OsHandle handle) override;
   int Close(OsHandle handle) override;
-  bool IsDevice(OsHandle handle) override;
+  OsKind Kind(OsHandle handle) override;
   bool SameFile(OsHandle a, OsHandle b) override {
     return open_.at(a).entry == open_.at(b).entry;
   }

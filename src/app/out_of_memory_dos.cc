@@ -4,6 +4,7 @@
 // operation; the two stops without a heap write a message made from the
 // table of places as the program was compiled.
 #include "app/dos_memory_places.h"
+#include "app/out_of_memory.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/out_of_memory.h"
 
@@ -17,6 +18,9 @@ namespace {
 }
 
 }  // namespace
+
+// operator new calls OutOfMemory itself: there is nothing to set up.
+void StopWhenOutOfMemory() {}
 
 void dos::OutOfMemory() {
   if (!ReleaseReserveForStop()) {

@@ -75,7 +75,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name,
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
   if (IsOpen(score_file)) CloseFile(score_file);
-  if (NameLeavesDirectory(name))
+  if (NameRefused(name))
     IoStop(dos_error::kAccessDenied, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
   if (score_file.files.NamesReservedDevice(file_name))
@@ -104,7 +104,7 @@ bool Holds(const Text255& upper_line, std::string_view marker) {
 }  // namespace
 
 void FileReports(OsFiles& files, std::string_view report_path) {
-  if (!FileExists(files, report_path)) return;
+  if (!FileExistsOrStop(files, report_path)) return;
   LineFile report_file(files);
   LineFile score_file(files);
   ResolvedNames resolved;

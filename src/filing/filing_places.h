@@ -9,7 +9,7 @@ namespace tallymoor {
 
 // name, offset, operation, file. A new place takes the next free offset.
 #define TALLYMOOR_FILING_PLACES(X)                                           \
-  X(kScoreNameRefused, 0x0010, "refuse a name leading out of the directory", \
+  X(kScoreNameRefused, 0x0010, "refuse a name leading out or not printable", \
     "a score file")                                                          \
   X(kScoreFileIsDevice, 0x0020, "refuse a device opened as score file",      \
     "a score file")                                                          \

@@ -19,8 +19,15 @@ Text255 ScoreFileName(const Text255& go_line) {
   return Text255(line.substr(kNameColumn - 1, kScoreNameWidth));
 }
 
-bool NameLeavesDirectory(const Text255& name) {
-  return name.View().find_first_of("\\/:") != std::string_view::npos;
+bool NameRefused(const Text255& name) {
+  bool before_nul = true;
+  for (char c : name.View()) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) before_nul = false;
+    if (c == '\\' || c == '/' || c == ':') return true;
+    if (before_nul && (byte < 32 || byte == 127)) return true;
+  }
+  return false;
 }
 
 std::string FileSystemName(const Text255& name) {

@@ -21,8 +21,11 @@ inline constexpr std::size_t kScoreNameWidth = 9;
 /// the line is shorter, none when it has fewer than 16 characters.
 Text255 ScoreFileName(const Text255& go_line);
 
-/// True when the name holds "\", "/" or ":" anywhere, NUL bytes and all.
-bool NameLeavesDirectory(const Text255& name);
+/// True when the name is no name for a file in FBB's directory: it holds
+/// "\", "/" or ":" anywhere, NUL bytes and all (it would lead out of the
+/// directory), or a control character (1 to 31, or 127) before its first
+/// NUL byte, which DOS and Windows cannot hold in a name.
+bool NameRefused(const Text255& name);
 
 /// The name as the file system is given it: cut at its first NUL byte,
 /// without trailing blanks, which DOS ignores.

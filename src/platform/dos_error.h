@@ -13,6 +13,7 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kNoMoreFiles = 18;  ///< a directory search found nothing
 
 // The run's own: a file used against its state.
 inline constexpr int kDiskFull = 101;  ///< a disk took fewer bytes

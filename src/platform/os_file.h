@@ -38,11 +38,23 @@ struct OsSize {
   int error = 0;
 };
 
-/// Whether a path names an entry. `error` is not 0 only when the system
-/// cannot take the path at all (3, too long to hold); every other failed
-/// search means no entry.
+/// Whether a path names an entry. `error` is 0 when the system answered:
+/// the entry is there, or there is no such entry (not found, or a part of
+/// the path that is no directory). Else it is the DOS number of the failure
+/// that kept the system from answering (access denied, an I/O error, a
+/// drive not ready); `too_long` tells the one failure that lies in the path
+/// itself, a path too long for the system to hold (3).
 struct OsFound {
   bool found = false;
+  int error = 0;
+  bool too_long = false;
+};
+
+/// Whether a handle is a character device or anything else that is no
+/// regular disk file; `error` is the DOS number when the system could not
+/// tell.
+struct OsKind {
+  bool device = false;
   int error = 0;
 };
 
@@ -87,13 +99,12 @@ class OsFiles {
   /// A user break ends the wait with `kWaitBroken`.
   virtual int Lock(OsHandle handle) = 0;
   virtual int Close(OsHandle handle) = 0;
-  /// True when the handle is anything but a regular disk file.
-  virtual bool IsDevice(OsHandle handle) = 0;
+  /// Whether the handle is anything but a regular disk file.
+  virtual OsKind Kind(OsHandle handle) = 0;
   /// True when both handles are open on one file, by whatever names.
   virtual bool SameFile(OsHandle a, OsHandle b) = 0;
   /// Found when the path names an entry of any kind, a dangling symbolic
-  /// link included. A failed search finds nothing, unless the path is one
-  /// the system cannot take at all.
+  /// link included; a failed search tells its DOS number.
   virtual OsFound Exists(const std::string& path) = 0;
   /// The names in a directory, without "." and "..".
   virtual OsListing ListDirectory(const std::string& path) = 0;

@@ -101,7 +101,7 @@ class DosFiles final : public OsFiles {
   // file is read on to its end. DOS's own console input takes the break
   // only at the line's end, so a read from CON ends at the next one.
   OsMoved Read(OsHandle handle, char* into, std::size_t count) override {
-    if (dos_break_seen != 0 && IsDevice(handle)) return {0, kWaitBroken};
+    if (dos_break_seen != 0 && Kind(handle).device) return {0, kWaitBroken};
     return Transfer(0x3F00, handle, into, count);
   }
 
@@ -179,12 +179,12 @@ class DosFiles final : public OsFiles {
     return Call(r);
   }
 
-  bool IsDevice(OsHandle handle) override {
+  OsKind Kind(OsHandle handle) override {
     Registers r;
     r.ax = 0x4400;
     r.bx = Handle(handle);
-    if (Call(r) != 0) return false;
-    return (r.dx & 0x80) != 0;
+    int error = Call(r);
+    return {error == 0 && (r.dx & 0x80) != 0, error};
   }
 
   // No handle tells DOS which file it is open on, so two handles are only
@@ -203,7 +203,15 @@ class DosFiles final : public OsFiles {
     r.ax = 0x4E00;
     r.cx = kEveryKindOfEntry;
     r.dx = Offset(path.c_str());
-    return {Call(r) == 0, 0};
+    int error = Call(r);
+    if (error == 0) return {true, 0};
+    // Only "no such entry" is an answer; a drive that is not ready or any
+    // other failure is not.
+    if (error == dos_error::kFileNotFound ||
+        error == dos_error::kPathNotFound || error == dos_error::kNoMoreFiles) {
+      return {false, 0};
+    }
+    return {false, error};
   }
 
   // DOS itself is case-blind, so no search for case variants is needed

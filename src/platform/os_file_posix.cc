@@ -219,9 +219,12 @@ class PosixFiles final : public OsFiles {
     return 0;
   }
 
-  bool IsDevice(OsHandle handle) override {
+  OsKind Kind(OsHandle handle) override {
     struct stat st;
-    return fstat(Fd(handle), &st) != 0 || !S_ISREG(st.st_mode);
+    if (fstat(Fd(handle), &st) != 0) {
+      return {false, DosErrorNumber(errno, OsActivity::kOther)};
+    }
+    return {!S_ISREG(st.st_mode), 0};
   }
 
   bool SameFile(OsHandle a, OsHandle b) override {
@@ -233,9 +236,10 @@ class PosixFiles final : public OsFiles {
   OsFound Exists(const std::string& path) override {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return {true, 0};
+    if (errno == ENOENT || errno == ENOTDIR) return {false, 0};
     // Too long a path says nothing of whether the entry is there.
-    if (errno == ENAMETOOLONG) return {false, dos_error::kPathNotFound};
-    return {false, 0};
+    if (errno == ENAMETOOLONG) return {false, dos_error::kPathNotFound, true};
+    return {false, DosErrorNumber(errno, OsActivity::kOther)};
   }
 
   OsListing ListDirectory(const std::string& path) override {
@@ -308,6 +312,8 @@ int DosErrorNumber(int os_error, OsActivity activity) {
     case EMFILE:
     case ENFILE:
       return dos_error::kTooManyOpenFiles;
+    case ENOMEM:
+      return dos_error::kNotEnoughMemory;
     case EACCES:
     case EPERM:
     case EISDIR:

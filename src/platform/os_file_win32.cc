@@ -78,11 +78,13 @@ std::wstring WidePath(const std::string& path) {
 // A directory's path in the wide form, ending in a separator, so that
 // every spelling of the directory (C:\FBB, C:/FBB/ and so on) comes out
 // alike and a name can follow. The separator also keeps a directory named
-// by a blank whole, which GetFullPathNameW would refuse.
+// by a blank whole, which GetFullPathNameW would refuse. It is added to a
+// bare drive ("Z:") too: alone that is the drive's current directory, but
+// a score file's path (the directory's, a backslash, the name) lies in its
+// root, and the listing and the lock must look where the writes go.
 std::wstring WideDirectoryPath(const std::string& path) {
   bool ends_in_separator =
-      !path.empty() &&
-      (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+      !path.empty() && (path.back() == '\\' || path.back() == '/');
   std::wstring wide = WidePath(ends_in_separator ? path : path + "\\");
   if (!wide.empty() && wide.back() != L'\\') wide += L'\\';
   return wide;
@@ -235,8 +237,15 @@ class Win32Files final : public OsFiles {
     return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
-  bool IsDevice(OsHandle handle) override {
-    return GetFileType(Win(handle)) != FILE_TYPE_DISK;
+  OsKind Kind(OsHandle handle) override {
+    SetLastError(NO_ERROR);
+    DWORD type = GetFileType(Win(handle));
+    // FILE_TYPE_UNKNOWN is also the answer for a handle Windows cannot
+    // tell; only the error code says which.
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+      return {false, LastError(OsActivity::kOther)};
+    }
+    return {type != FILE_TYPE_DISK, 0};
   }
 
   bool SameFile(OsHandle a, OsHandle b) override {
@@ -252,13 +261,24 @@ class Win32Files final : public OsFiles {
     // The attributes of a name, not a search: ? and * are no wildcards
     // (such a name fails), and a directory counts as an entry.
     std::wstring wide_path = WidePath(path);
-    if (wide_path.empty()) return {false, dos_error::kPathNotFound};
+    if (wide_path.empty()) return {false, dos_error::kPathNotFound, true};
     if (GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return {true, 0};
     }
-    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
-      return {false, dos_error::kPathNotFound};
-    return {false, 0};
+    DWORD error = GetLastError();
+    switch (error) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_DRIVE:  // no such drive
+      case ERROR_INVALID_NAME:   // a name no file can have, such as "a?b"
+      case ERROR_DIRECTORY:      // a file where a directory should be
+        return {false, 0};
+      case ERROR_FILENAME_EXCED_RANGE:
+        return {false, dos_error::kPathNotFound, true};
+      default:
+        return {false,
+                DosErrorNumber(static_cast<int>(error), OsActivity::kOther)};
+    }
   }
 
   OsListing ListDirectory(const std::string& path) override {

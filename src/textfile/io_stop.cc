@@ -36,7 +36,8 @@ void IoStop(int number, const IoPlace& place) {
   // A wait that a user break ended is no failure: the run ends as a break,
   // with the report being copied cut off its score file.
   if (number == kWaitBroken) EndRun(dos_error::kBreakStatus);
-  WriteStandardOutput(RuntimeErrorMessage(number, place));
+  // Made on the stack: a stop for want of memory has no heap to make it on.
+  WriteStandardOutput(StopMessageAt(number, place).view());
   EndRun(number);
 }
 

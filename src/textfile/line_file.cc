@@ -137,7 +137,11 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
 
 // What follows the open of a file for writing.
 void SetUpForWriting(LineFile& file) {
-  file.device = file.files.IsDevice(file.handle);
+  OsKind kind = file.files.Kind(file.handle);
+  // Unknown, the file is neither: a device gets no cut, a disk file no
+  // writes that a device would take.
+  if (kind.error != 0) IoStop(kind.error, place::kScoreFileKind);
+  file.device = kind.device;
   if (file.device) return;
   // The lock is held until the file is closed, so the text end found below
   // stays the end while this run writes after it.
@@ -167,19 +171,35 @@ std::string BoundPath(std::string_view path) {
   return std::string(path.substr(0, path.find('\0')));
 }
 
-bool FileExists(OsFiles& files, std::string_view path) {
+namespace {
+
+// `strict`: any failure but "no such entry" stops the run; else only a
+// path the system cannot take, which tells nothing of the entry (taken as
+// missing, a report would silently go unfiled).
+bool Search(OsFiles& files, std::string_view path, bool strict) {
   OsFound found = files.Exists(BoundPath(path));
-  // A path the system cannot take tells nothing of the entry; taken as
-  // missing, a report would silently go unfiled.
-  if (found.error != 0) IoStop(found.error, place::kFileExists);
+  if (found.error != 0 && (strict || found.too_long))
+    IoStop(found.error, place::kFileExists);
   return found.found;
+}
+
+}  // namespace
+
+bool FileExists(OsFiles& files, std::string_view path) {
+  return Search(files, path, false);
+}
+
+bool FileExistsOrStop(OsFiles& files, std::string_view path) {
+  return Search(files, path, true);
 }
 
 void OpenForReading(LineFile& file, std::string_view path) {
   int error = OpenHandle(file, path, OsOpenMode::kRead, LineFileMode::kReading);
   if (error != 0) IoStop(error, place::kOpenForReading);
   file.unread = std::numeric_limits<std::uint64_t>::max();
-  if (!file.files.IsDevice(file.handle)) {
+  OsKind kind = file.files.Kind(file.handle);
+  if (kind.error != 0) IoStop(kind.error, place::kReportFileKind);
+  if (!kind.device) {
     OsSize size = file.files.Size(file.handle);
     if (size.error != 0) IoStop(size.error, place::kReadingLength);
     file.unread = file.read_end = size.size;

@@ -66,9 +66,19 @@ std::string BoundPath(std::string_view path);
 
 /// True when the path, cut at its first NUL byte, names an entry of any
 /// kind: a file, a directory, a device, a symbolic link even when it
-/// dangles. "?" and "*" are ordinary characters. Stops with 3 only when
-/// the system cannot take the path at all (too long to hold).
+/// dangles. "?" and "*" are ordinary characters. A failed search is false;
+/// it stops with 3 only when the system cannot take the path at all (too
+/// long to hold). For a file that is created when it is missing, whose
+/// creation then fails with its own number.
 bool FileExists(OsFiles& files, std::string_view path);
+
+/// FileExists for a file that is read when it is there and skipped in
+/// silence when it is not: false only when the system says there is no
+/// such entry (not found, or a part of the path that is no directory).
+/// Any other failure of the search (access denied, an I/O error, a drive
+/// not ready) stops with its number, so that a file the run cannot reach
+/// is never taken for a missing one.
+bool FileExistsOrStop(OsFiles& files, std::string_view path);
 
 /// Opens an existing file read-only. Stops with the system's error number.
 void OpenForReading(LineFile& file, std::string_view path);

@@ -30,9 +30,15 @@ namespace tallymoor {
     "a score file")                                                            \
   X(kCloseFileHandle, 0x00F0, "close", "the report file or a score file")      \
   X(kReadingLength, 0x0100, "find the length", "the report file")              \
-  X(kFileExists, 0x0110, "test for existence, a path too long to hold",        \
+  X(kFileExists, 0x0110,                                                       \
+    "test for existence: a path too long to hold, or for the report file "     \
+    "any failure but a missing entry",                                         \
     "the report file or a score file")                                         \
-  X(kCutAtTextEnd, 0x0120, "cut at the Ctrl-Z ending the text", "a score file")
+  X(kCutAtTextEnd, 0x0120, "cut at the Ctrl-Z ending the text",                \
+    "a score file")                                                            \
+  X(kScoreFileKind, 0x0160, "tell a disk file from a device", "a score file")  \
+  X(kReportFileKind, 0x0170, "tell a disk file from a device",                 \
+    "the report file")
 
 TALLYMOOR_DEFINE_IO_PLACES(line_file_place, 0x0001, TALLYMOOR_LINE_FILE_PLACES)
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/os_file.h"
@@ -123,7 +124,7 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   ASSERT_EQ(0, files.Truncate(handle, 3));
   EXPECT_EQ(3u, files.Size(handle).size);
   ASSERT_EQ(1u, files.Write(handle, "x", 1).count);  // still at offset 1
-  EXPECT_FALSE(files.IsDevice(handle));
+  EXPECT_FALSE(files.Kind(handle).device);
   ASSERT_EQ(0, files.Lock(handle));
   ASSERT_EQ(0, files.Close(handle));
   EXPECT_EQ("AxC", ReadAll(Path("A.SC")));
@@ -137,6 +138,10 @@ TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
   EXPECT_TRUE(files.Exists(Path("b.sc")).found);   // case-blind
   EXPECT_FALSE(files.Exists(Path("*.SC")).found);  // no wildcards
   EXPECT_FALSE(files.Exists(Path("C.SC")).found);
+  // Each is the answer "no such entry", no failed search.
+  for (const char* missing : {"*.SC", "C.SC", "NOWHERE\\C.SC", "B.SC\\C.SC"}) {
+    EXPECT_EQ(0, files.Exists(Path(missing)).error) << missing;
+  }
   std::vector<std::string> names = files.ListDirectory(dir_).names;
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"B.SC", "SUB"}), names);
@@ -149,6 +154,27 @@ TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
   // A file is no directory: "path not found", as on DOS and POSIX.
   EXPECT_EQ(3, files.ListDirectory(Path("B.SC")).error);
   RemoveDirectoryA(Path("SUB").c_str());
+}
+
+// FBB as a bare drive: its score files' paths (the drive, a backslash, the
+// name) lie in the drive's root, so the listing must be the root's too,
+// not that of the drive's current directory, which this folder is made.
+TEST_F(Win32Files, BareDriveListsTheRootOfTheDrive) {
+  OsFiles& files = SystemFiles();
+  files.Close(OpenOrFail(Path("ONLY.HERE"), OsOpenMode::kCreate));
+  char was[MAX_PATH];
+  ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, was));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+  const std::string drive = dir_.substr(0, 2);
+  OsListing bare = files.ListDirectory(drive);
+  OsListing root = files.ListDirectory(drive + "\\");
+  SetCurrentDirectoryA(was);
+  ASSERT_EQ(0, bare.error);
+  std::sort(bare.names.begin(), bare.names.end());
+  std::sort(root.names.begin(), root.names.end());
+  EXPECT_FALSE(root.names.empty());
+  EXPECT_EQ(root.names, bare.names);
+  EXPECT_EQ(0, std::count(bare.names.begin(), bare.names.end(), "ONLY.HERE"));
 }
 
 TEST_F(Win32Files, FailedOpensGiveTheirDosNumber) {
@@ -208,7 +234,7 @@ TEST_F(Win32Files, AStandardHandleNotOpenIsNeverWrittenThrough) {
 TEST(Win32Device, NulIsADevice) {
   OsOpened opened = SystemFiles().Open("NUL", OsOpenMode::kReadWrite);
   ASSERT_EQ(0, opened.error);
-  EXPECT_TRUE(SystemFiles().IsDevice(opened.handle));
+  EXPECT_TRUE(SystemFiles().Kind(opened.handle).device);
   EXPECT_EQ(3u, SystemFiles().Write(opened.handle, "abc", 3).count);
   SystemFiles().Close(opened.handle);
 }

@@ -4,7 +4,9 @@
 // score files as the Linux build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -276,15 +278,10 @@ TEST_F(WindowsProgram, RefusesDeviceNamesBeforeAnyOpen) {
 }
 
 // Where the two programs differ: Windows names cannot hold these bytes
-// (error 123, "invalid name", is 162), and Windows drops a final dot.
+// (error 123, "invalid name", is 162), and Windows drops a final dot. A
+// control character is refused before Windows sees it, as everywhere.
 TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
-  const std::string refused[] = {"A*B.SC",
-                                 "A?B",
-                                 "A\"B",
-                                 "A<B>",
-                                 "A|B",
-                                 "A\x01"
-                                 "B"};
+  const std::string refused[] = {"A*B.SC", "A?B", "A\"B", "A<B>", "A|B"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     ProgramRun run = File("GO_HIGHSCORE : " + name + "\r\nx\r\n");
@@ -294,6 +291,13 @@ TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
         << run.standard_output;
     EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   }
+  ProgramRun control = File(
+      "GO_HIGHSCORE : A\x01"
+      "B\r\nx\r\n");
+  EXPECT_EQ(5, control.exit_status);
+  EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kScoreNameRefused),
+            control.standard_output);
+  EXPECT_EQ(Files{}, DirectoryFiles(fbb()));
   const std::string report_bytes = "GO_HIGHSCORE : TETRIS.\r\nx\r\n";
   ASSERT_EQ(0, File(report_bytes).exit_status);
   EXPECT_EQ((Files{{"TETRIS", report_bytes}}), DirectoryFiles(fbb()));
@@ -301,6 +305,39 @@ TEST_F(WindowsProgram, NamesFollowWindowsNamingRules) {
 
 // The file system is case-blind: the file keeps the case it was created in,
 // and every later spelling reaches it.
+// FBB as a bare drive: the score file's path, the drive, a backslash and
+// the name, is in the drive's root, and so is the search for the name in
+// other case, not in the drive's current directory, which is made a folder
+// holding the name in small letters. Drive C: is wine's prefix's drive_c,
+// which the test may write into, unlike Z:, the Unix root.
+TEST_F(WindowsProgram, BareDriveAsFbbFilesIntoTheDrivesRoot) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(nullptr, prefix) << "WINEPREFIX must name wine's prefix";
+  const std::string id = std::to_string(getpid() % 100000);
+  const std::string drive_c = std::string(prefix) + "/drive_c";
+  const std::string cwd = "tallymoor-bare-" + id;
+  const std::string name = "B" + id + ".SC";  // at most nine characters
+  std::filesystem::create_directory(drive_c + "/" + cwd);
+  std::string small = name;
+  for (char& c : small) c = static_cast<char>(std::tolower(c));
+  WriteBytes(drive_c + "/" + cwd + "/" + small, "old\r\n");
+  const std::string report_bytes =
+      "GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
+  WriteBytes(drive_c + "/" + cwd + "/report.txt", report_bytes);
+  ProgramRun run =
+      RunBatch({"CD /D C:\\" + cwd,
+                "SET FBB=C:", exe() + " C:\\" + cwd + "\\report.txt"});
+  Files in_cwd = DirectoryFiles(drive_c + "/" + cwd);
+  bool in_root = std::filesystem::exists(drive_c + "/" + name);
+  std::string root_bytes = in_root ? ReadBytes(drive_c + "/" + name) : "";
+  std::filesystem::remove_all(drive_c + "/" + cwd);
+  std::filesystem::remove(drive_c + "/" + name);
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ("", run.standard_output);
+  EXPECT_EQ(report_bytes, root_bytes);
+  EXPECT_EQ((Files{{small, "old\r\n"}, {"report.txt", report_bytes}}), in_cwd);
+}
+
 TEST_F(WindowsProgram, AnyCaseOfANameReachesTheSameFile) {
   const std::string report_bytes =
       "GO_HIGHSCORE : Tetris.Sc\r\n1\r\nSTOP_HIGHSCORE\r\n"
