@@ -235,6 +235,14 @@ class Win32Files final : public OsFiles {
     return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
+  int Sync(OsHandle handle) override {
+    return FlushFileBuffers(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
+  }
+
+  // Windows has no sync of a directory: the flush of the file's own
+  // buffers is all it offers.
+  int SyncDirectoryOf(const std::string&) override { return 0; }
+
   bool IsDevice(OsHandle handle) override {
     return GetFileType(Win(handle)) != FILE_TYPE_DISK;
   }

@@ -32,7 +32,11 @@ namespace tallymoor {
   X(kReadingLength, 0x0100, "find the length", "the report file")              \
   X(kFileExists, 0x0110, "test for existence, a path too long to hold",        \
     "the report file or a score file")                                         \
-  X(kCutAtTextEnd, 0x0120, "cut at the Ctrl-Z ending the text", "a score file")
+  X(kCutAtTextEnd, 0x0120, "cut at the Ctrl-Z ending the text",                \
+    "a score file")                                                            \
+  X(kCloseFileSync, 0x0130, "sync to the disk before closing", "a score file") \
+  X(kCreateFileSyncDirectory, 0x0140, "sync the directory after creating",     \
+    "a score file")
 
 TALLYMOOR_DEFINE_IO_PLACES(line_file_place, 0x0001, TALLYMOOR_LINE_FILE_PLACES)
 
