@@ -4,8 +4,10 @@
    positioning, 128-byte writes and close, and no other system call. The
    line rules are tallymoor's, so for plain inputs it writes the same bytes;
    the checks that make tallymoor a safe filer (devices, names that leave
-   the directory, case-blind names, error numbers) are left out.
-   Usage: design_floor report-file fbb-directory */
+   the directory, case-blind names, error numbers) are left out. With
+   "sync" it also syncs each report's data before the close and FBB's
+   directory after each creation, as tallymoor does.
+   Usage: design_floor report-file fbb-directory [sync] */
 #define _DEFAULT_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,6 +23,7 @@ static int report_fd;
 static char report_buffer[kBlock];
 static size_t report_position, report_end;
 
+static int sync_reports;
 static int score_fd = -1;
 static char score_buffer[kBlock];
 static size_t score_end;
@@ -96,6 +99,7 @@ static void Put(const char* bytes, size_t count) {
 static void CloseScore(void) {
   if (score_fd < 0) return;
   Flush();
+  if (sync_reports && fdatasync(score_fd) != 0) Fail("fdatasync");
   if (close(score_fd) != 0) Fail("close");
   score_fd = -1;
 }
@@ -110,7 +114,14 @@ static void OpenScore(const char* directory, const char* line, int length) {
   /* Opening with O_CREAT costs more even when the file exists, so it is
      only asked for when the plain open finds nothing. */
   score_fd = open(path, O_RDWR | O_CLOEXEC);
-  if (score_fd < 0) score_fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (score_fd < 0) {
+    score_fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (score_fd >= 0 && sync_reports) {
+      int dir = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0 || fsync(dir) != 0) Fail(directory);
+      close(dir);
+    }
+  }
   if (score_fd < 0) Fail(path);
   if (flock(score_fd, LOCK_EX) != 0) Fail("flock");
   struct stat st;
@@ -143,10 +154,11 @@ static int Holds(const char* upper, int length, const char* word) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: design_floor report-file fbb-directory\n");
+  if (argc != 3 && !(argc == 4 && strcmp(argv[3], "sync") == 0)) {
+    fprintf(stderr, "usage: design_floor report-file fbb-directory [sync]\n");
     return 2;
   }
+  sync_reports = argc == 4;
   report_fd = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (report_fd < 0) Fail(argv[1]);
   char line[kLineMax + 2];

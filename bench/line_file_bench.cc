@@ -1,6 +1,7 @@
 // line_file_bench.cc: throughput of ReadLine and WriteLine, once on an
 // in-memory file layer (the cost of the line rules and the 128-byte buffer
-// alone) and once on real files (the system calls included).
+// alone) and once on real files (the system calls included, and for
+// WriteLine the sync of each pass's file at its close).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ void WriteAll(benchmark::State& state, OsFiles& files, const std::string& path,
 
 void BM_ReadLineMemory(benchmark::State& state) {
   FakeFiles files;
+  files.model_crashes = false;
   std::string& text = files.entries["report"].bytes;
   text = Lines(static_cast<std::size_t>(state.range(0)));
   ReadAll(state, files, "report", text.size());
@@ -89,6 +91,7 @@ void BM_ReadLineDisk(benchmark::State& state) {
 
 void BM_WriteLineMemory(benchmark::State& state) {
   FakeFiles files;
+  files.model_crashes = false;
   WriteAll(state, files, "score", static_cast<std::size_t>(state.range(0)),
            [&] { files.entries.erase("score"); });
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/device_names.h"
 
@@ -13,7 +14,8 @@ namespace {
 bool FaultStrikes(Fault fault, FileOp op) {
   switch (fault) {
     case Fault::kNoSpace:
-      return op == FileOp::kWrite || op == FileOp::kClose;
+      return op == FileOp::kWrite || op == FileOp::kClose ||
+             op == FileOp::kSync;
     case Fault::kIoError:
       return true;
     case Fault::kAccessDenied:
@@ -33,7 +35,9 @@ int FaultError(Fault fault, FileOp op) {
       return 101;
     case Fault::kIoError:
       if (op == FileOp::kRead || op == FileOp::kReadAt) return 161;
-      if (op == FileOp::kWrite || op == FileOp::kClose) return 160;
+      if (op == FileOp::kWrite || op == FileOp::kClose || op == FileOp::kSync ||
+          op == FileOp::kSyncDirectory)
+        return 160;
       return 162;
     case Fault::kAccessDenied:
       return 5;
@@ -45,12 +49,50 @@ int FaultError(Fault fault, FileOp op) {
   return 0;
 }
 
+// Makes a change on `bytes` as the layer made it; of a write, only its
+// first `count` bytes.
+void Apply(std::string& bytes, const Change& change, std::size_t count) {
+  if (change.cut) {
+    bytes.resize(change.offset);
+    return;
+  }
+  std::size_t end = change.offset + count;
+  if (bytes.size() < end) bytes.resize(end);
+  bytes.replace(change.offset, count, change.bytes, 0, count);
+}
+
 }  // namespace
+
+std::vector<std::optional<std::string>> CrashStates(
+    const std::string& bytes, const Durability& durability) {
+  std::vector<std::optional<std::string>> states;
+  if (!durability.name_synced) states.push_back(std::nullopt);
+  if (durability.changes.empty()) {
+    states.push_back(bytes);
+    return states;
+  }
+  std::string kept = durability.synced;
+  for (const Change& change : durability.changes) {
+    // A cut is one step; a write may stop after any of its bytes.
+    std::size_t steps = change.cut ? 0 : change.bytes.size();
+    for (std::size_t count = 0; count < steps; ++count) {
+      std::string torn = kept;
+      Apply(torn, change, count);
+      states.push_back(torn);
+    }
+    if (change.cut) states.push_back(kept);
+    Apply(kept, change, change.bytes.size());
+  }
+  states.push_back(kept);
+  std::sort(states.begin(), states.end());
+  states.erase(std::unique(states.begin(), states.end()), states.end());
+  return states;
+}
 
 const char* FileOpName(FileOp op) {
   static const char* const kNames[kFileOpCount] = {
-      "Open", "Read",     "ReadAt", "Write", "Size",
-      "Seek", "Truncate", "Lock",   "Close", "ListDirectory"};
+      "Open",     "Read", "ReadAt", "Write",         "Size", "Seek",
+      "Truncate", "Lock", "Close",  "ListDirectory", "Sync", "SyncDirectoryOf"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -98,6 +140,7 @@ OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
   if (found == entries.end()) {
     if (mode != OsOpenMode::kCreate) return {-1, 2};
     found = entries.emplace(path, Entry{}).first;
+    found->second.durability.name_synced = !model_crashes;
   }
   if (found->second.directory) return {-1, 5};
   OsHandle handle = next_handle_++;
@@ -130,6 +173,7 @@ OsMoved FakeFiles::Write(OsHandle handle, const char* from, std::size_t count) {
   std::string& bytes = file.entry->bytes;
   std::size_t put = space ? std::min(count, *space) : count;
   if (space) *space -= put;
+  Changing(*file.entry, {false, file.position, std::string(from, put)});
   if (bytes.size() < file.position + put) bytes.resize(file.position + put);
   std::memcpy(bytes.data() + file.position, from, put);
   file.position += put;
@@ -149,7 +193,41 @@ int FakeFiles::Seek(OsHandle handle, std::uint64_t offset) {
 
 int FakeFiles::Truncate(OsHandle handle, std::uint64_t length) {
   if (int error = Fails(FileOp::kTruncate)) return error;
-  open_.at(handle).entry->bytes.resize(length);
+  Entry& entry = *open_.at(handle).entry;
+  Changing(entry, {true, length, {}});
+  entry.bytes.resize(length);
+  return 0;
+}
+
+// What the disk holds for sure is what the file held before its first
+// change since the last sync.
+void FakeFiles::Changing(Entry& entry, Change change) const {
+  if (!model_crashes || entry.device) return;
+  Durability& durability = entry.durability;
+  if (durability.changes.empty()) durability.synced = entry.bytes;
+  durability.changes.push_back(std::move(change));
+}
+
+// A failed sync makes sure of nothing.
+int FakeFiles::Sync(OsHandle handle) {
+  Entry& entry = *open_.at(handle).entry;
+  if (int error = Fails(FileOp::kSync)) return error;
+  entry.durability.changes.clear();
+  entry.durability.synced.clear();
+  return 0;
+}
+
+std::string FakeFiles::DirectoryPart(const std::string& path) const {
+  std::size_t separator = path.rfind(DirectorySeparator());
+  return separator == std::string::npos ? "" : path.substr(0, separator);
+}
+
+int FakeFiles::SyncDirectoryOf(const std::string& path) {
+  if (int error = Fails(FileOp::kSyncDirectory)) return error;
+  std::string directory = DirectoryPart(path);
+  for (auto& [name, entry] : entries) {
+    if (DirectoryPart(name) == directory) entry.durability.name_synced = true;
+  }
   return 0;
 }
 

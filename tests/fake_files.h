@@ -29,16 +29,18 @@ enum class FileOp {
   kLock,
   kClose,
   kList,
+  kSync,
+  kSyncDirectory,
 };
-inline constexpr std::size_t kFileOpCount = 10;
+inline constexpr std::size_t kFileOpCount = 12;
 
 const char* FileOpName(FileOp op);
 
 /// The faults a sweep injects, each on the operations where a system can
 /// report it, with the DOS number it reports there.
 enum class Fault {
-  kNoSpace,       ///< 101 on Write and Close
-  kIoError,       ///< 161 on reads, 160 on writes, 162 elsewhere
+  kNoSpace,       ///< 101 on Write, Close and Sync
+  kIoError,       ///< 161 on reads, 160 on writes and syncs, 162 elsewhere
   kAccessDenied,  ///< 5 on Open, Write and Truncate
   kTooManyFiles,  ///< 4 on Open
   kShortWrite,    ///< a Write that stores only the first half of its bytes
@@ -60,6 +62,30 @@ struct Struck {
   int error;  ///< the DOS number returned, 0 for a short write
 };
 
+/// A write or a cut that no sync has made sure of yet.
+struct Change {
+  bool cut = false;
+  std::uint64_t offset = 0;  ///< where a write began, or the length cut to
+  std::string bytes;         ///< what a write wrote
+};
+
+/// What a crash or power cut can take from a file, as a disk's cache does:
+/// the changes since its last sync, all or from any byte of them on, and
+/// the file itself while its name was never synced.
+struct Durability {
+  bool name_synced = true;      ///< false for a new file until its directory
+                                ///< is synced
+  std::string synced;           ///< the bytes at the last sync, while
+                                ///< `changes` holds any
+  std::vector<Change> changes;  ///< since the last sync, in order
+};
+
+/// Every state a crash can leave a file now holding `bytes` in, each once:
+/// missing (nothing) while its name was never synced, else the synced bytes
+/// followed by any prefix, to the byte, of the changes since.
+std::vector<std::optional<std::string>> CrashStates(
+    const std::string& bytes, const Durability& durability);
+
 /// The platforms whose path rules the in-memory layer can answer with.
 enum class PathRules { kPosix, kWindows, kDos };
 
@@ -72,6 +98,7 @@ class FakeFiles final : public OsFiles {
     /// When not 0, the DOS number with which asking the kind of a handle
     /// open on the entry fails.
     int kind_error = 0;
+    Durability durability;
   };
 
   std::map<std::string, Entry> entries;
@@ -88,6 +115,8 @@ class FakeFiles final : public OsFiles {
   std::optional<std::size_t> space;
   /// Whose directory separator and device names the layer answers with.
   PathRules rules = PathRules::kPosix;
+  /// Whether each file keeps its `Durability`; the benchmark turns it off.
+  bool model_crashes = true;
 
   std::size_t OpenHandles() const { return open_.size(); }
   std::size_t Calls(FileOp op) const {
@@ -109,6 +138,8 @@ class FakeFiles final : public OsFiles {
   int Truncate(OsHandle handle, std::uint64_t length) override;
   int Lock(OsHandle handle) override;
   int Close(OsHandle handle) override;
+  int Sync(OsHandle handle) override;
+  int SyncDirectoryOf(const std::string& path) override;
   OsKind Kind(OsHandle handle) override;
   bool SameFile(OsHandle a, OsHandle b) override {
     return open_.at(a).entry == open_.at(b).entry;
@@ -134,6 +165,10 @@ class FakeFiles final : public OsFiles {
   int Fails(FileOp op);
   std::size_t ReadFrom(const OpenedFile& file, std::uint64_t offset, char* into,
                        std::size_t count) const;
+  /// Notes a change the disk may not hold yet, before it is made.
+  void Changing(Entry& entry, Change change) const;
+  /// The directory part of a path, "" when it has none.
+  std::string DirectoryPart(const std::string& path) const;
   std::map<OsHandle, OpenedFile> open_;
   OsHandle next_handle_ = 3;
   std::array<std::size_t, kFileOpCount> calls_{};

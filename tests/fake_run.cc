@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "app/entry.h"
 #include "platform/process.h"
@@ -17,7 +18,8 @@ namespace tallymoor {
 namespace {
 
 // Sends what a child's run left to its parent: records of a length and the
-// bytes, the files first, then the struck operations.
+// bytes, the files first (each with what a crash could take of it), then
+// the struck operations.
 void SendString(int to, const std::string& bytes) {
   std::string record = std::to_string(bytes.size()) + ":" + bytes;
   for (std::size_t at = 0; at < record.size();) {
@@ -32,6 +34,15 @@ void SendOutcome(int to, const FakeFiles& files) {
   for (const auto& [path, entry] : files.entries) {
     SendString(to, path);
     SendString(to, entry.bytes);
+    const Durability& durability = entry.durability;
+    SendString(to, durability.name_synced ? "1" : "0");
+    SendString(to, durability.synced);
+    SendString(to, std::to_string(durability.changes.size()));
+    for (const Change& change : durability.changes) {
+      SendString(to, change.cut ? "1" : "0");
+      SendString(to, std::to_string(change.offset));
+      SendString(to, change.bytes);
+    }
   }
   SendString(to, std::to_string(files.struck.size()));
   for (const Struck& s : files.struck) {
@@ -113,6 +124,16 @@ FakeRun RunInChild(FakeFiles& files, const std::string& report_path,
   for (std::size_t n = reader.Count(); n > 0; --n) {
     std::string path = reader.Next();
     outcome.files[path] = reader.Next();
+    Durability& durability = outcome.durability[path];
+    durability.name_synced = reader.Count() != 0;
+    durability.synced = reader.Next();
+    for (std::size_t c = reader.Count(); c > 0; --c) {
+      Change change;
+      change.cut = reader.Count() != 0;
+      change.offset = reader.Count();
+      change.bytes = reader.Next();
+      durability.changes.push_back(std::move(change));
+    }
   }
   for (std::size_t n = reader.Count(); n > 0; --n) {
     auto op = static_cast<FileOp>(reader.Count());

@@ -12,11 +12,13 @@
 namespace tallymoor {
 
 /// What a run left: its status and output, every file of the layer (path
-/// to bytes) and what an injected fault struck.
+/// to bytes), what a crash could still take of each, and what an injected
+/// fault struck.
 struct FakeRun {
   int status = -1;
   std::string standard_output;
   std::map<std::string, std::string> files;
+  std::map<std::string, Durability> durability;
   std::vector<Struck> struck;
 };
 

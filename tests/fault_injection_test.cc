@@ -17,74 +17,12 @@
 #include "app/entry.h"
 #include "fake_files.h"
 #include "fake_run.h"
+#include "fault_scenarios.h"
 #include "platform/process.h"
 #include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// A report as it must land in its score file.
-struct Filed {
-  std::string file;
-  std::string bytes;
-};
-
-struct Scenario {
-  const char* name;
-  std::map<std::string, std::string> existing;  ///< score files before
-  std::map<std::string, std::string> cut;  ///< after the Ctrl-Z cut, if any
-  std::string report;                      ///< the report file
-  std::vector<Filed> filed;                ///< in the order they are filed
-};
-
-const std::string k300(300, 'w');
-const std::string k255(255, 'w');
-const std::string kLong = "player " + std::string(120, 'p') + " 9999";
-
-Scenario OneReport() {
-  return {"one report",
-          {},
-          {},
-          Joined({"header line", "GO_HIGHSCORE : TETRIS.SC", kLong,
-                  "player two 0012", "STOP_HIGHSCORE", "footer"}),
-          {{"TETRIS.SC", Joined({"GO_HIGHSCORE : TETRIS.SC", kLong,
-                                 "player two 0012", "STOP_HIGHSCORE"})}}};
-}
-
-Scenario SeveralFiles() {
-  std::string old_pacman = Joined({"old pacman report"});
-  return {"several reports to several files",
-          {{"PACMAN.SC", old_pacman}},
-          {},
-          Joined({"noise", "GO_HIGHSCORE : TETRIS.SC", kLong, "STOP_HIGHSCORE",
-                  "between", "go_highscore : PACMAN.SC", k300, "ghost 77",
-                  "stop_highscore", "GO_HIGHSCORE : TETRIS.SC", "second tetris",
-                  kLong, "GO_HIGHSCORE : CHESS.SC  rated", "mate in 3", kLong}),
-          {{"TETRIS.SC",
-            Joined({"GO_HIGHSCORE : TETRIS.SC", kLong, "STOP_HIGHSCORE"})},
-           {"PACMAN.SC", Joined({"go_highscore : PACMAN.SC", k255, "ghost 77",
-                                 "stop_highscore"})},
-           {"TETRIS.SC",
-            Joined({"GO_HIGHSCORE : TETRIS.SC", "second tetris", kLong})},
-           {"CHESS.SC",
-            Joined({"GO_HIGHSCORE : CHESS.SC  rated", "mate in 3", kLong})}}};
-}
-
-Scenario TrailingCtrlZ() {
-  std::string kept = Joined({"old line 1", "old line 2"});
-  return {"a report into a file ending in Ctrl-Z",
-          {{"SCORES.SC", kept + "\x1a\x1a junk after"}},
-          {{"SCORES.SC", kept}},
-          Joined({"GO_HIGHSCORE : SCORES.SC", kLong, "last", "STOP_HIGHSCORE"}),
-          {{"SCORES.SC", Joined({"GO_HIGHSCORE : SCORES.SC", kLong, "last",
-                                 "STOP_HIGHSCORE"})}}};
-}
 
 // A failed read while looking for a trailing Ctrl-Z is ignored: the text
 // then simply goes on after the file's last byte. A failed cut stops.

@@ -74,6 +74,24 @@ TEST(PosixFiles, CreateNeverEmptiesNorFollowsALink) {
   EXPECT_FALSE(files.Exists(tmp / "outside").found);
 }
 
+// A sync works on what a run syncs (a file it wrote, the directory of a
+// file it created, also one named without a directory) and fails as a
+// write does.
+TEST(PosixFiles, SyncsAFileAndTheDirectoryOfANewOne) {
+  TempDir tmp;
+  OsFiles& files = SystemFiles();
+  OsOpened opened = files.Open(tmp / "new", OsOpenMode::kCreate);
+  ASSERT_EQ(0, opened.error);
+  ASSERT_EQ(3u, files.Write(opened.handle, "abc", 3).count);
+  EXPECT_EQ(0, files.Sync(opened.handle));
+  EXPECT_EQ(0, files.SyncDirectoryOf(tmp / "new"));
+  EXPECT_EQ(0, files.SyncDirectoryOf("new"));
+  EXPECT_EQ(2, files.SyncDirectoryOf(tmp / "gone/new"));
+  ASSERT_EQ(0, files.Close(opened.handle));
+  EXPECT_EQ(6, files.Sync(opened.handle));  // closed: an invalid handle
+  EXPECT_EQ("abc", ReadBytes(tmp / "new"));
+}
+
 TEST(PosixFiles, ListsEveryEntryButTheDots) {
   TempDir tmp;
   WriteBytes(tmp / "a", "");

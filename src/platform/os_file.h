@@ -99,6 +99,14 @@ class OsFiles {
   /// A user break ends the wait with `kWaitBroken`.
   virtual int Lock(OsHandle handle) = 0;
   virtual int Close(OsHandle handle) = 0;
+  /// Waits until the file's data, its length among it, is on the disk, out
+  /// of every cache a crash or power cut would empty. A failure is a
+  /// failed write: what was written may be lost.
+  virtual int Sync(OsHandle handle) = 0;
+  /// Waits until the entry of a file just created at `path` is on the disk
+  /// too, where the file's own `Sync` does not see to it: on POSIX by a
+  /// sync of the directory that holds it; elsewhere nothing.
+  virtual int SyncDirectoryOf(const std::string& path) = 0;
   /// Whether the handle is anything but a regular disk file.
   virtual OsKind Kind(OsHandle handle) = 0;
   /// True when both handles are open on one file, by whatever names.

@@ -78,6 +78,15 @@ OsMoved Transfer(std::uint16_t function, OsHandle handle, const char* bytes,
   return {done, 0};
 }
 
+// True from DOS 3.30 on, which knows commit file.
+bool CommitKnown() {
+  Registers r;
+  r.ax = 0x3000;
+  CallDos(r);
+  std::uint8_t major = r.ax & 0xFF, minor = r.ax >> 8;
+  return major > 3 || (major == 3 && minor >= 30);
+}
+
 class DosFiles final : public OsFiles {
  public:
   OsOpened Open(const std::string& path, OsOpenMode mode) override {
@@ -178,6 +187,20 @@ class DosFiles final : public OsFiles {
     r.bx = Handle(handle);
     return Call(r);
   }
+
+  // Commit file (int 21h, 68h) writes the file's buffers and its
+  // directory entry out; DOS before 3.30 has no such call, and there the
+  // close that follows at once does the same.
+  int Sync(OsHandle handle) override {
+    if (!CommitKnown()) return 0;
+    Registers r;
+    r.ax = 0x6800;
+    r.bx = Handle(handle);
+    return Call(r);
+  }
+
+  // The commit wrote the entry with the data.
+  int SyncDirectoryOf(const std::string&) override { return 0; }
 
   OsKind Kind(OsHandle handle) override {
     Registers r;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include "platform/dos_error.h"
 #include "platform/os_file.h"
@@ -74,12 +75,27 @@ bool IsFifo(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-bool DirectoryOfPathMissing(const std::string& path) {
+// The directory a path's last part stands in.
+std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return false;
-  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool DirectoryOfPathMissing(const std::string& path) {
+  if (path.find('/') == std::string::npos) return false;
   struct stat st;
-  return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+  return stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+// The file's data and length; the times of its last change, which nothing
+// reads back, may wait. Where the system has no fdatasync, fsync.
+int SyncData(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return fdatasync(fd);
+#else
+  return fsync(fd);
+#endif
 }
 
 mode_t FileType(int fd) {
@@ -215,6 +231,30 @@ class PosixFiles final : public OsFiles {
     // it again could close another file, so EINTR counts as closed.
     if (close(Fd(handle)) != 0 && errno != EINTR) {
       return DosErrorNumber(errno, OsActivity::kWriting);
+    }
+    return 0;
+  }
+
+  int Sync(OsHandle handle) override {
+    int done = Retried([&] { return SyncData(Fd(handle)); });
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kWriting);
+  }
+
+  // A new file's name is an entry of its directory, which the file's own
+  // sync leaves in the cache.
+  int SyncDirectoryOf(const std::string& path) override {
+    int fd = Retried([&] {
+      return open(DirectoryOf(path).c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) return DosErrorNumber(errno, OsActivity::kOther);
+    int done = Retried([&] { return fsync(fd); });
+    int error = errno;
+    close(fd);
+    // A file system that cannot sync a directory at all says EINVAL; it
+    // keeps its entries as best it can, and no other call does better.
+    if (done != 0 && error != EINVAL) {
+      return DosErrorNumber(error, OsActivity::kWriting);
     }
     return 0;
   }

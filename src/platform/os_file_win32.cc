@@ -237,6 +237,14 @@ class Win32Files final : public OsFiles {
     return CloseHandle(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
+  int Sync(OsHandle handle) override {
+    return FlushFileBuffers(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
+  }
+
+  // Windows has no sync of a directory: the flush of the file's own
+  // buffers is all it offers.
+  int SyncDirectoryOf(const std::string&) override { return 0; }
+
   OsKind Kind(OsHandle handle) override {
     SetLastError(NO_ERROR);
     DWORD type = GetFileType(Win(handle));

@@ -30,8 +30,13 @@ std::string RuntimeErrorMessage(int number, const IoPlace& place) {
 void IoStop(int number, const IoPlace& place) {
   std::vector<CutBack*> files;
   files.swap(ListedFiles());
+  // Each cut is synced, so that after a crash too the file holds only
+  // whole reports. A file whose cut failed is not: the part of the report
+  // it still holds may then at least vanish in a crash.
   for (const CutBack* file : files) {
-    file->files->Truncate(file->handle, file->length);
+    if (file->files->Truncate(file->handle, file->length) == 0) {
+      file->files->Sync(file->handle);
+    }
   }
   // A wait that a user break ended is no failure: the run ends as a break,
   // with the report being copied cut off its score file.

@@ -209,6 +209,11 @@ void OpenForReading(LineFile& file, std::string_view path) {
 
 void CreateFile(LineFile& file, std::string_view path) {
   OpenForWriting(file, path, OsOpenMode::kCreate, place::kCreateFile);
+  if (file.device) return;
+  // The name of a new file is on the disk apart from its data: without
+  // this, a crash could lose the file and every report synced into it.
+  int error = file.files.SyncDirectoryOf(file.path);
+  if (error != 0) IoStop(error, place::kCreateFileSyncDirectory);
 }
 
 void OpenForAppend(LineFile& file, std::string_view path) {
@@ -280,6 +285,13 @@ void CloseFile(LineFile& file) {
   StopReadingFrom(file);
   if (file.mode == LineFileMode::kWriting) {
     Flush(file, place::kCloseFileWrite);
+    // On the disk before the close ends the lock: a report is kept through
+    // a crash once the run has called it filed. A failed sync is a failed
+    // write, and the stop cuts the report back.
+    if (!file.device) {
+      int error = file.files.Sync(file.handle);
+      if (error != 0) IoStop(error, place::kCloseFileSync);
+    }
     LeaveCutBack(file.kept);
   }
   int error = file.files.Close(file.handle);

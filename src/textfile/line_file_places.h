@@ -36,6 +36,9 @@ namespace tallymoor {
     "the report file or a score file")                                         \
   X(kCutAtTextEnd, 0x0120, "cut at the Ctrl-Z ending the text",                \
     "a score file")                                                            \
+  X(kCloseFileSync, 0x0130, "sync to the disk before closing", "a score file") \
+  X(kCreateFileSyncDirectory, 0x0140, "sync the directory after creating",     \
+    "a score file")                                                            \
   X(kScoreFileKind, 0x0160, "tell a disk file from a device", "a score file")  \
   X(kReportFileKind, 0x0170, "tell a disk file from a device",                 \
     "the report file")

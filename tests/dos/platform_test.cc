@@ -13,6 +13,8 @@
 //             read from a disk file goes on
 //   STREAMS   with handle 1 closed by the parent, the run's reservation
 //             opens it on NUL, so a file the run opens never takes it
+//   COMMIT    Sync commits a written file, and on a handle that is closed
+//             fails with 6: the DOS at hand is asked, not skipped
 #include <string>
 
 #include "platform/dos/dos_calls.h"
@@ -130,6 +132,16 @@ int Streams() {
   return 0;
 }
 
+int Commit() {
+  OsFiles& files = SystemFiles();
+  OsOpened opened = files.Open("COMMIT.SC", OsOpenMode::kCreate);
+  files.Write(opened.handle, "x", 1);
+  Print("Sync: " + Number(files.Sync(opened.handle)));
+  files.Close(opened.handle);
+  Print("after the close: " + Number(files.Sync(opened.handle)));
+  return 0;
+}
+
 }  // namespace
 }  // namespace tallymoor
 
@@ -145,5 +157,6 @@ int main(int argc, char** argv) {
   if (which == "LOCK") status = LockAnswer();
   if (which == "STREAMS") status = Streams();
   if (which == "DEVICE") status = DeviceAfterBreak();
+  if (which == "COMMIT") status = Commit();
   EndRun(status);
 }

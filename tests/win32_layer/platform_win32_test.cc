@@ -111,6 +111,8 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   OsFiles& files = SystemFiles();
   OsHandle handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);
   ASSERT_EQ(6u, files.Write(handle, "ABCDEF", 6).count);
+  EXPECT_EQ(0, files.Sync(handle));
+  EXPECT_EQ(0, files.SyncDirectoryOf(Path("A.SC")));
   ASSERT_EQ(0, files.Close(handle));
 
   handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# sync_cost.sh: what syncing each report costs, on ext4 (a loop image made
+# and mounted here) and on tmpfs, against two floors: for a typical run
+# the static no-op and bench/sync_floor.c, which appends one report with
+# one write and syncs it; for bulk (bench/make_inputs.sh's 1 MiB input,
+# 1,561 reports over 16 new score files) bench/design_floor.c with and
+# without its syncs.
+#
+#   bench/sync_cost.sh [--rounds N] [--baseline PATH]
+#
+# --baseline adds another build of tallymoor (one that does not sync, for
+# the cost of the change) beside build-bench/tallymoor. Needs root (for
+# the loop image and the mounts), hyperfine, mkfs.ext4 and losetup; builds
+# in build-bench/. Prints two tables per file system: each figure is the
+# median over the rounds, each ratio the median of the ratios taken
+# within a round, between commands run one right after the other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=5
+baseline=
+while (($#)); do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --baseline) baseline=$(readlink -f "$2"); shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--baseline PATH]" >&2; exit 2 ;;
+  esac
+done
+((EUID == 0)) || { echo "sync_cost.sh: needs root for the ext4 image" >&2; exit 1; }
+for tool in cmake cc hyperfine mkfs.ext4 losetup; do
+  command -v "$tool" >/dev/null || { echo "sync_cost.sh: $tool is missing" >&2; exit 1; }
+done
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 4 --target tallymoor >/dev/null
+tallymoor=$root/build-bench/tallymoor
+yardsticks=$root/build-bench/yardsticks
+mkdir -p "$yardsticks"
+for c in noop design_floor sync_floor; do
+  cc -O2 -static -std=c11 -o "$yardsticks/$c" "bench/$c.c"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallymoor-sync-cost.XXXXXX")
+loop=
+cleanup() {
+  umount "$work/ext4" "$work/tmpfs" 2>/dev/null || true
+  [[ -n $loop ]] && losetup -d "$loop" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+bench/make_inputs.sh "$work/in" 1 >/dev/null
+in=$work/in
+
+mkdir -p "$work/ext4" "$work/tmpfs"
+truncate -s 256M "$work/ext4.img"
+mkfs.ext4 -q -F "$work/ext4.img"
+loop=$(losetup -f --show "$work/ext4.img")
+mount "$loop" "$work/ext4"
+mount -t tmpfs -o size=64m tmpfs "$work/tmpfs"
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) exit 1
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
+
+declare -A times
+# The median over the rounds of one command's time against another's,
+# each pair from the same round.
+ratio() {
+  paste <(tr ' ' '\n' <<<"${times[$1]}") <(tr ' ' '\n' <<<"${times[$2]}") |
+    awk 'NF == 2 { print $1 / $2 }' | median | xargs printf '%.3f'
+}
+time_of() { tr ' ' '\n' <<<"${times[$1]}" | awk 'NF' | median; }
+
+for fs in ext4 tmpfs; do
+  dir=$work/$fs
+  typical=(noop sync_floor tallymoor)
+  typical_commands=("$yardsticks/noop"
+    "$yardsticks/sync_floor $dir/report.txt $dir/fbb/TETRIS.SC"
+    "$tallymoor $dir/report.txt")
+  bulk=(design_floor design_floor_sync tallymoor)
+  bulk_commands=("$yardsticks/design_floor $in/bulk-1M.txt $dir/bulk"
+    "$yardsticks/design_floor $in/bulk-1M.txt $dir/bulk sync"
+    "$tallymoor $in/bulk-1M.txt")
+  if [[ -n $baseline ]]; then
+    typical+=(baseline)
+    typical_commands+=("$baseline $dir/report.txt")
+    bulk+=(baseline)
+    bulk_commands+=("$baseline $in/bulk-1M.txt")
+  fi
+  mkdir -p "$dir/fbb"
+  cp "$in/typical/report.txt" "$dir/report.txt"
+  for ((round = 1; round <= rounds; round++)); do
+    echo "sync_cost.sh: $fs, round $round of $rounds" >&2
+    args=()
+    for i in "${!typical[@]}"; do args+=(-n "${typical[i]}" "${typical_commands[i]}"); done
+    FBB=$dir/fbb hyperfine -N --style none --warmup 10 --runs 200 \
+      --prepare "cp $in/typical/TETRIS.SC $dir/fbb/TETRIS.SC" \
+      --export-csv "$work/typical.csv" "${args[@]}" >/dev/null
+    for name in "${typical[@]}"; do
+      times[$fs-typical-$name]+="$(median_of "$work/typical.csv" "$name") "
+    done
+    args=()
+    for i in "${!bulk[@]}"; do args+=(-n "${bulk[i]}" "${bulk_commands[i]}"); done
+    # Every run starts from an empty FBB directory; the sync keeps the
+    # last run's write-back out of the next one.
+    FBB=$dir/bulk hyperfine --style none --warmup 1 --runs 5 \
+      --prepare "sh -c 'rm -rf $dir/bulk && mkdir $dir/bulk && sync'" \
+      --export-csv "$work/bulk.csv" "${args[@]}" >/dev/null
+    for name in "${bulk[@]}"; do
+      times[$fs-bulk-$name]+="$(median_of "$work/bulk.csv" "$name") "
+    done
+  done
+  echo
+  echo "$fs, typical run (one report into a 64 KiB score file; 200 runs per command and round):"
+  echo
+  echo "| Command | Median time (ms) | Ratio to the no-op | Ratio to the syncing floor |"
+  echo "|---|---|---|---|"
+  for name in "${typical[@]}"; do
+    echo "| $name | $(ms "$(time_of "$fs-typical-$name")") |" \
+      "$(ratio "$fs-typical-$name" "$fs-typical-noop") |" \
+      "$(ratio "$fs-typical-$name" "$fs-typical-sync_floor") |"
+  done
+  echo
+  echo "$fs, bulk (1 MiB, 1,561 reports into 16 new score files; 5 runs per command and round):"
+  echo
+  echo "| Command | Median time (ms) | Ratio to the design floor | Ratio to the design floor with syncs |"
+  echo "|---|---|---|---|"
+  for name in "${bulk[@]}"; do
+    echo "| $name | $(ms "$(time_of "$fs-bulk-$name")") |" \
+      "$(ratio "$fs-bulk-$name" "$fs-bulk-design_floor") |" \
+      "$(ratio "$fs-bulk-$name" "$fs-bulk-design_floor_sync") |"
+  done
+done

@@ -1,0 +1,93 @@
+// fault_scenarios.h: the filing runs that the fault sweeps and the crash
+// test put through their faults, with the reports each must file.
+#ifndef TALLYMOOR_TESTS_FAULT_SCENARIOS_H_
+#define TALLYMOOR_TESTS_FAULT_SCENARIOS_H_
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tallymoor {
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// A report as it must land in its score file.
+struct Filed {
+  std::string file;
+  std::string bytes;
+};
+
+struct Scenario {
+  const char* name;
+  std::map<std::string, std::string> existing;  ///< score files before
+  std::map<std::string, std::string> cut;  ///< after the Ctrl-Z cut, if any
+  std::string report;                      ///< the report file
+  std::vector<Filed> filed;                ///< in the order they are filed
+};
+
+const std::string k300(300, 'w');
+const std::string k255(255, 'w');
+const std::string kLong = "player " + std::string(120, 'p') + " 9999";
+
+inline Scenario OneReport() {
+  return {"one report",
+          {},
+          {},
+          Joined({"header line", "GO_HIGHSCORE : TETRIS.SC", kLong,
+                  "player two 0012", "STOP_HIGHSCORE", "footer"}),
+          {{"TETRIS.SC", Joined({"GO_HIGHSCORE : TETRIS.SC", kLong,
+                                 "player two 0012", "STOP_HIGHSCORE"})}}};
+}
+
+inline Scenario SeveralFiles() {
+  std::string old_pacman = Joined({"old pacman report"});
+  return {"several reports to several files",
+          {{"PACMAN.SC", old_pacman}},
+          {},
+          Joined({"noise", "GO_HIGHSCORE : TETRIS.SC", kLong, "STOP_HIGHSCORE",
+                  "between", "go_highscore : PACMAN.SC", k300, "ghost 77",
+                  "stop_highscore", "GO_HIGHSCORE : TETRIS.SC", "second tetris",
+                  kLong, "GO_HIGHSCORE : CHESS.SC  rated", "mate in 3", kLong}),
+          {{"TETRIS.SC",
+            Joined({"GO_HIGHSCORE : TETRIS.SC", kLong, "STOP_HIGHSCORE"})},
+           {"PACMAN.SC", Joined({"go_highscore : PACMAN.SC", k255, "ghost 77",
+                                 "stop_highscore"})},
+           {"TETRIS.SC",
+            Joined({"GO_HIGHSCORE : TETRIS.SC", "second tetris", kLong})},
+           {"CHESS.SC",
+            Joined({"GO_HIGHSCORE : CHESS.SC  rated", "mate in 3", kLong})}}};
+}
+
+inline Scenario TrailingCtrlZ() {
+  std::string kept = Joined({"old line 1", "old line 2"});
+  return {"a report into a file ending in Ctrl-Z",
+          {{"SCORES.SC", kept + "\x1a\x1a junk after"}},
+          {{"SCORES.SC", kept}},
+          Joined({"GO_HIGHSCORE : SCORES.SC", kLong, "last", "STOP_HIGHSCORE"}),
+          {{"SCORES.SC", Joined({"GO_HIGHSCORE : SCORES.SC", kLong, "last",
+                                 "STOP_HIGHSCORE"})}}};
+}
+
+/// Every scenario, under a name fit for a test's.
+struct NamedScenario {
+  const char* test_name;
+  Scenario (*make)();
+};
+inline const NamedScenario kFaultScenarios[] = {
+    {"OneReport", &OneReport},
+    {"SeveralFiles", &SeveralFiles},
+    {"TrailingCtrlZ", &TrailingCtrlZ}};
+
+/// How a test's log shows a scenario.
+inline void PrintTo(const NamedScenario& s, std::ostream* out) {
+  *out << s.test_name;
+}
+
+}  // namespace tallymoor
+
+#endif  // TALLYMOOR_TESTS_FAULT_SCENARIOS_H_

@@ -1,0 +1,252 @@
+// sync_e2e_test.cc: the program's syncs as the system sees them, traced by
+// strace: each report's data synced after its last write and before its
+// lock ends, the directory synced after a file is created, and a failed
+// sync (injected by strace) a failed write, with its report cut back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "textfile/io_stop.h"
+#include "textfile/line_file_places.h"
+
+namespace tallymoor {
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+std::string Report(const std::string& name, const std::string& line) {
+  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
+}
+
+const std::string kOld = Report("OLD.SC", "old");
+
+// Where strace cannot trace (not installed, ptrace refused in a container)
+// the test is skipped, but never under CI, which has to run it.
+bool StraceTraces() {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0) {
+    return true;
+  }
+  const char* ci = std::getenv("CI");
+  EXPECT_FALSE(ci != nullptr && std::string(ci) == "true")
+      << "strace cannot trace here, and CI must run this test";
+  return false;
+}
+
+// The sanitizer build's leak check cannot work under ptrace.
+const std::vector<std::string> kEnvironment = {"ASAN_OPTIONS=detect_leaks=0"};
+
+struct Traced {
+  ProgramRun run;
+  std::vector<std::string> calls;  ///< as strace wrote them, one a line
+};
+
+Traced RunTraced(const TempDir& root, const std::vector<std::string>& strace) {
+  std::string trace = root / "trace";
+  std::vector<std::string> prefix = {"timeout", "-s",  "KILL", "20",
+                                     "strace",  "-qq", "-o",   trace};
+  prefix.insert(prefix.end(), strace.begin(), strace.end());
+  std::vector<std::string> environment = kEnvironment;
+  environment.push_back("FBB=" + root / "fbb");
+  Traced traced;
+  traced.run = RunProgram({root / "report.txt"}, environment, prefix);
+  std::string lines = ReadBytes(trace);
+  for (std::size_t at = 0, end; at < lines.size(); at = end + 1) {
+    end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    traced.calls.push_back(lines.substr(at, end - at));
+  }
+  return traced;
+}
+
+// One call of the trace: its name, the descriptor it works on (-1 for an
+// open), the path an open names, its other arguments and its result.
+struct Call {
+  std::string name;
+  int fd = -1;
+  std::string path;
+  std::string rest;
+  long result = -1;
+};
+
+Call Parsed(const std::string& line) {
+  static const std::regex kLine(R"(^(\w+)\((.*)\)\s+= (-?\d+).*$)");
+  std::smatch m;
+  Call call;
+  if (!std::regex_match(line, m, kLine)) return call;
+  call.name = m[1];
+  call.result = std::stol(m[3]);
+  std::string arguments = m[2];
+  if (arguments.starts_with("AT_FDCWD, ")) arguments.erase(0, 10);
+  std::size_t end = arguments.find(", ");
+  std::string first = arguments.substr(0, end);
+  call.rest = end == std::string::npos ? "" : arguments.substr(end + 2);
+  if (first.size() >= 2 && first.front() == '"') {
+    call.path = first.substr(1, first.size() - 2);
+  } else if (!first.empty() &&
+             first.find_first_not_of("0123456789") == std::string::npos) {
+    call.fd = std::stoi(first);
+  }
+  return call;
+}
+
+// What was done to one file from its open to its close, in order: each
+// call's name, or "unlock" for a call that gives up a lock; and the lines
+// of the trace the open and the close stand on.
+struct Episode {
+  std::string path;
+  bool created = false;
+  std::vector<std::string> calls;
+  std::size_t opened = 0;
+  std::size_t closed = 0;
+};
+
+bool Unlocks(const Call& call) {
+  return (call.name == "flock" && call.rest.starts_with("LOCK_UN")) ||
+         (call.name == "fcntl" &&
+          call.rest.find("F_UNLCK") != std::string::npos);
+}
+
+std::vector<Episode> Episodes(const std::vector<std::string>& lines) {
+  std::vector<Episode> done;
+  std::map<int, Episode> open;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Call call = Parsed(lines[i]);
+    if ((call.name == "openat" || call.name == "open") && call.result >= 0) {
+      open[static_cast<int>(call.result)] = {
+          call.path, call.rest.find("O_CREAT") != std::string::npos, {}, i, 0};
+      continue;
+    }
+    auto found = open.find(call.fd);
+    if (call.fd < 0 || found == open.end()) continue;
+    found->second.calls.push_back(Unlocks(call) ? "unlock" : call.name);
+    if (call.name == "close") {
+      found->second.closed = i;
+      done.push_back(found->second);
+      open.erase(found);
+    }
+  }
+  return done;
+}
+
+// The score files' calls: every write, then one data sync, then the lock
+// given up (where the run does so before the close), then the close; the
+// directory opened, synced and closed after the creation of a file and
+// before that file's close.
+TEST(SyncE2e, SyncsEachReportAfterItsWritesAndBeforeItsLockEnds) {
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir root;
+  std::filesystem::create_directory(root / "fbb");
+  WriteBytes(root / "fbb/OLD.SC", kOld);
+  std::string long_line(300, 'x');  // 255 of them: more than one write
+  std::string report = Report("OLD.SC", "first") + Report("OLD.SC", long_line) +
+                       Report("NEW.SC", "new");
+  WriteBytes(root / "report.txt", report);
+  Traced traced =
+      RunTraced(root, {"-e",
+                       "trace=?open,openat,close,write,fdatasync,fsync,flock,"
+                       "fcntl,ftruncate"});
+  ASSERT_EQ(0, traced.run.exit_status) << traced.run.standard_output;
+  EXPECT_EQ((FileMap{{"OLD.SC", kOld + Report("OLD.SC", "first") +
+                                    Report("OLD.SC", long_line.substr(0, 255))},
+                     {"NEW.SC", Report("NEW.SC", "new")}}),
+            DirectoryFiles(root / "fbb"));
+
+  std::string fbb = root / "fbb";
+  std::vector<std::string> score_files;
+  std::vector<Episode> directory_syncs;
+  std::optional<Episode> created;
+  for (const Episode& e : Episodes(traced.calls)) {
+    SCOPED_TRACE(e.path);
+    if (e.path == fbb && !e.calls.empty() && e.calls[0] == "fsync") {
+      EXPECT_EQ((std::vector<std::string>{"fsync", "close"}), e.calls);
+      directory_syncs.push_back(e);
+      continue;
+    }
+    if (!e.path.starts_with(fbb + "/")) continue;
+    score_files.push_back(e.path.substr(fbb.size() + 1));
+    if (e.created) created = e;
+    // After the last write: the sync and the close, and a lock given up
+    // between them where the run gives it up itself.
+    auto last_write = std::find(e.calls.rbegin(), e.calls.rend(), "write");
+    ASSERT_NE(e.calls.rend(), last_write);
+    std::vector<std::string> after(last_write.base(), e.calls.end());
+    if (after.size() == 3 && after[1] == "unlock")
+      after.erase(after.begin() + 1);
+    EXPECT_EQ((std::vector<std::string>{"fdatasync", "close"}), after);
+    EXPECT_EQ(1, std::count(e.calls.begin(), e.calls.end(), "fdatasync"));
+    EXPECT_EQ(last_write.base(),
+              std::find(e.calls.begin(), last_write.base(), "unlock"))
+        << "the lock is held until the sync";
+  }
+  EXPECT_EQ((std::vector<std::string>{"OLD.SC", "OLD.SC", "NEW.SC"}),
+            score_files);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(fbb + "/NEW.SC", created->path);
+  ASSERT_EQ(1u, directory_syncs.size());
+  EXPECT_GT(directory_syncs[0].opened, created->opened);
+  EXPECT_LT(directory_syncs[0].closed, created->closed);
+}
+
+struct FailedSync {
+  const char* why;
+  const char* inject;  ///< strace's -e inject= argument
+  int status;
+  const IoPlace& place;
+  FileMap after;
+};
+
+// strace makes a sync fail without making it: the run stops with the
+// error's number at the sync's place, and the report whose sync failed is
+// cut back, while those filed before it stay.
+TEST(SyncE2e, FailedSyncIsAFailedWriteAndCutsItsReportBack) {
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string first = Report("OLD.SC", "first");
+  const std::string second = Report("OLD.SC", "second");
+  const FailedSync cases[] = {
+      {"an I/O error",
+       "fdatasync:error=EIO:when=2",
+       160,
+       line_file_place::kCloseFileSync,
+       {{"OLD.SC", kOld + first}}},
+      {"a full disk",
+       "fdatasync:error=ENOSPC:when=2",
+       101,
+       line_file_place::kCloseFileSync,
+       {{"OLD.SC", kOld + first}}},
+      {"a quota",
+       "fdatasync:error=EDQUOT:when=2",
+       101,
+       line_file_place::kCloseFileSync,
+       {{"OLD.SC", kOld + first}}},
+      // The directory's sync is the only fsync: the new file is left empty.
+      {"the directory's sync",
+       "fsync:error=EIO",
+       160,
+       line_file_place::kCreateFileSyncDirectory,
+       {{"OLD.SC", kOld + first + second}, {"NEW.SC", ""}}},
+  };
+  for (const FailedSync& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir root;
+    std::filesystem::create_directory(root / "fbb");
+    WriteBytes(root / "fbb/OLD.SC", kOld);
+    WriteBytes(root / "report.txt", first + second + Report("NEW.SC", "new"));
+    Traced traced = RunTraced(root, {"-e", "trace=fdatasync,fsync", "-e",
+                                     std::string("inject=") + c.inject});
+    EXPECT_EQ(c.status, traced.run.exit_status);
+    EXPECT_EQ(RuntimeErrorMessage(c.status, c.place),
+              traced.run.standard_output);
+    EXPECT_EQ(c.after, DirectoryFiles(root / "fbb"));
+  }
+}
+
+}  // namespace
+}  // namespace tallymoor
