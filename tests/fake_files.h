@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ class FakeFiles final : public OsFiles {
   std::optional<std::size_t> space;
   /// Whose directory separator and device names the layer answers with.
   PathRules rules = PathRules::kPosix;
+  /// Called before each open with its path: another program changing the
+  /// entries between a look-up and the open.
+  std::function<void(FakeFiles&, const std::string& path)> before_open;
 
   std::size_t OpenHandles() const { return open_.size(); }
   std::size_t Calls(FileOp op) const {

@@ -24,33 +24,38 @@ std::string PathIn(const std::string& dir_with_separator,
   return path;
 }
 
-// Opens the score file a file-system name stands for. As on DOS, a name in
-// other case than an entry already in the directory names that entry: the
-// name as given when it is there, else the first such entry in byte order.
-// The directory is only locked and listed when neither the name as given
-// nor its capitals find anything; a name met before in the run is tried
-// under the name of the file it found first.
-void OpenNamedFile(LineFile& score_file, const std::string& file_name,
-                   ResolvedNames& resolved) {
+// How often a name is looked up when each file found is gone at its open.
+constexpr int kLookUps = 3;
+
+// One look-up of the score file a file-system name stands for, and its
+// open. As on DOS, a name in other case than an entry already in the
+// directory names that entry: the name as given when it is there, else the
+// first such entry in byte order. The directory is only locked and listed
+// when neither the name as given nor its capitals find anything. 0 once the
+// file is open; else the number (2 or 3) of an open that found gone the
+// entry the look-up had found: another program renamed or removed it.
+int LookUpAndOpen(LineFile& score_file, const std::string& file_name,
+                  ResolvedNames& resolved) {
   OsFiles& files = score_file.files;
   std::string dir_with_separator = FbbDir() + files.DirectorySeparator();
   std::string path = dir_with_separator + file_name;
-  std::string_view known = ResolvedFile(resolved, file_name);
-  if (!known.empty() &&
-      OpenForAppendIfExists(score_file, PathIn(dir_with_separator, known)))
-    return;
-  if (OpenForAppendIfExists(score_file, path)) return;
+  int error = OpenForAppendUnlessGone(score_file, path);
+  if (error == 0) return 0;
+  // Not found by the open, yet an entry: a dangling link, or a file that
+  // came meanwhile.
+  if (FileExists(files, path)) return error;
   if (file_name.empty()) {
     CreateFile(score_file, path);
-    return;
+    return 0;
   }
   // Where the capitals are there, the listing would choose them too.
   std::string capitals = CapitalsForm(file_name);
   if (capitals != file_name &&
       FileExists(files, PathIn(dir_with_separator, capitals))) {
-    OpenForAppend(score_file, PathIn(dir_with_separator, capitals));
-    RememberResolved(resolved, file_name, capitals);
-    return;
+    error = OpenForAppendUnlessGone(score_file,
+                                    PathIn(dir_with_separator, capitals));
+    if (error == 0) RememberResolved(resolved, file_name, capitals);
+    return error;
   }
   // Another run may be creating the name in other case at this instant:
   // with the listing and the creation under one lock, the later of the two
@@ -62,12 +67,38 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   // created now would stand beside it.
   if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
   if (auto variant = CaseVariant(file_name, listing.names)) {
-    OpenForAppend(score_file, PathIn(dir_with_separator, *variant));
-    RememberResolved(resolved, file_name, *variant);
+    error = OpenForAppendUnlessGone(score_file,
+                                    PathIn(dir_with_separator, *variant));
+    if (error == 0) RememberResolved(resolved, file_name, *variant);
   } else {
     CreateFile(score_file, path);
   }
   files.UnlockDirectory(lock.handle);
+  return error;
+}
+
+// Opens the score file a file-system name stands for. A name met before in
+// the run goes to the file it reached then, while that still opens as a
+// file; otherwise it is forgotten and looked up afresh, as a new run would.
+// A file found that is gone at its open is looked up again.
+void OpenNamedFile(LineFile& score_file, const std::string& file_name,
+                   ResolvedNames& resolved) {
+  std::string_view known = ResolvedFile(resolved, file_name);
+  if (!known.empty()) {
+    std::string path = FbbDir() + score_file.files.DirectorySeparator();
+    path.append(known.data(), known.size());
+    if (TryOpenForAppend(score_file, path) == 0) {
+      if (!IsDevice(score_file)) return;
+      CloseFile(score_file);
+    }
+    ForgetResolved(resolved, file_name);
+  }
+  int error = 0;
+  for (int look_up = 0; look_up < kLookUps; ++look_up) {
+    error = LookUpAndOpen(score_file, file_name, resolved);
+    if (error == 0) return;
+  }
+  IoStop(error, filing_place::kScoreFileGone);
 }
 
 void OpenScoreFile(LineFile& score_file, const Text255& name,

@@ -84,4 +84,10 @@ void RememberResolved(ResolvedNames& names, std::string_view given,
   std::copy(file.begin(), file.end(), entry->file.begin());
 }
 
+void ForgetResolved(ResolvedNames& names, std::string_view given) {
+  for (ResolvedNames::Entry& entry : names.entries) {
+    if (entry.size != 0 && Given(entry) == given) entry.size = 0;
+  }
+}
+
 }  // namespace tallymoor

@@ -64,6 +64,9 @@ std::string_view ResolvedFile(const ResolvedNames& names,
 void RememberResolved(ResolvedNames& names, std::string_view given,
                       std::string_view file);
 
+/// Forgets what the score name `given` was found under, if anything.
+void ForgetResolved(ResolvedNames& names, std::string_view given);
+
 }  // namespace tallymoor
 
 #endif  // TALLYMOOR_FILING_SCORE_NAME_H_

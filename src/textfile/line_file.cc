@@ -207,22 +207,19 @@ void OpenForAppend(LineFile& file, std::string_view path) {
   OpenForWriting(file, path, OsOpenMode::kReadWrite, place::kOpenForAppend);
 }
 
-bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
+int TryOpenForAppend(LineFile& file, std::string_view path) {
   int error =
       OpenHandle(file, path, OsOpenMode::kReadWrite, LineFileMode::kWriting);
-  if (error != 0) {
-    // Only "file not found" and "path not found" leave it open whether the
-    // path names an entry (a dangling link does, too), and then the search
-    // decides, as it did before the open. Any other failure ends the run
-    // here, so that no failed operation is ever tried again.
-    if ((error == dos_error::kFileNotFound ||
-         error == dos_error::kPathNotFound) &&
-        !FileExists(file.files, path))
-      return false;
+  if (error == 0) SetUpForWriting(file);
+  return error;
+}
+
+int OpenForAppendUnlessGone(LineFile& file, std::string_view path) {
+  int error = TryOpenForAppend(file, path);
+  if (error != 0 && error != dos_error::kFileNotFound &&
+      error != dos_error::kPathNotFound)
     IoStop(error, place::kOpenForAppend);
-  }
-  SetUpForWriting(file);
-  return true;
+  return error;
 }
 
 bool AtEnd(LineFile& file) {
