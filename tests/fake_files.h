@@ -113,6 +113,11 @@ class FakeFiles final : public OsFiles {
     return open_.at(a).entry == open_.at(b).entry;
   }
   OsFound Exists(const std::string& path) override;
+  /// Paths are entries of their own, whatever their case.
+  bool SeparateEntries(const std::string& path,
+                       const std::string& other) override {
+    return path != other && entries.contains(path) && entries.contains(other);
+  }
   OsListing ListDirectory(const std::string& path) override;
   /// No other run shares the memory, so the lock is always free.
   OsOpened LockDirectory(const std::string&) override {

@@ -47,6 +47,16 @@ std::string CapitalsForm(std::string_view name) {
   return capitals;
 }
 
+std::string OtherSpelling(std::string_view name) {
+  std::string other = CapitalsForm(name);
+  if (other == name) {
+    for (char& c : other) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return other == name ? std::string() : other;
+}
+
 namespace {
 
 std::string_view Given(const ResolvedNames::Entry& entry) {

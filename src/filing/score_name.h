@@ -38,8 +38,14 @@ std::optional<std::string> CaseVariant(std::string_view name,
 /// first in byte order, so when it is an entry, it is the one chosen.
 std::string CapitalsForm(std::string_view name);
 
-/// The files that score names given in other case were found under during
-/// one run, the last 16 of them, so that a name met again opens its file
+/// Another spelling of the name, for the test whether spellings are entries
+/// of their own: the capitals when they differ from it, else the name with
+/// A to Z made small; empty when it holds no letter.
+std::string OtherSpelling(std::string_view name);
+
+/// The files that score names were found under during one run, the last 16
+/// of them (a name that is its own file's name: no other spelling of it
+/// stands beside it), so that a name met again opens its file
 /// at once. Its size stays the same however many names a run meets.
 struct ResolvedNames {
   struct Entry {

@@ -237,6 +237,14 @@ class PosixFiles final : public OsFiles {
     return {false, 0};
   }
 
+  bool SeparateEntries(const std::string& path,
+                       const std::string& other) override {
+    struct stat first, second;
+    return lstat(other.c_str(), &second) == 0 &&
+           lstat(path.c_str(), &first) == 0 &&
+           (first.st_dev != second.st_dev || first.st_ino != second.st_ino);
+  }
+
   OsListing ListDirectory(const std::string& path) override {
     OsListing listing;
     DIR* dir = opendir(path.c_str());
