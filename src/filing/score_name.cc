@@ -32,13 +32,15 @@ std::string FileSystemName(const Text255& name) {
 
 std::optional<std::string> CaseVariant(
     std::string_view name, const std::vector<std::string>& entries) {
-  std::optional<std::string> found;
+  const std::string* found = nullptr;
   for (const std::string& entry : entries) {
+    if (entry == name) return entry;
     if (SameIgnoringAsciiCase(entry, name) && (!found || entry < *found)) {
-      found = entry;
+      found = &entry;
     }
   }
-  return found;
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 std::string CapitalsForm(std::string_view name) {
@@ -48,13 +50,15 @@ std::string CapitalsForm(std::string_view name) {
 }
 
 std::string OtherSpelling(std::string_view name) {
-  std::string other = CapitalsForm(name);
-  if (other == name) {
-    for (char& c : other) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string other(name);
+  for (char& c : other) {
+    if (c >= 'a' && c <= 'z') {
+      c = AsciiUpper(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
   }
-  return other == name ? std::string() : other;
+  return other;
 }
 
 namespace {
@@ -92,12 +96,6 @@ void RememberResolved(ResolvedNames& names, std::string_view given,
   entry->size = static_cast<std::uint8_t>(given.size());
   std::copy(given.begin(), given.end(), entry->given.begin());
   std::copy(file.begin(), file.end(), entry->file.begin());
-}
-
-void ForgetResolved(ResolvedNames& names, std::string_view given) {
-  for (ResolvedNames::Entry& entry : names.entries) {
-    if (entry.size != 0 && Given(entry) == given) entry.size = 0;
-  }
 }
 
 }  // namespace tallymoor

@@ -28,8 +28,9 @@ bool NameLeavesDirectory(const Text255& name);
 /// without trailing blanks, which DOS ignores.
 std::string FileSystemName(const Text255& name);
 
-/// The entry that `name` names in a case-blind file system: among the
-/// entries equal to it with a to z upper-cased, the first in byte order.
+/// The entry that `name` names in a case-blind file system: the name itself
+/// when it is an entry, else among the entries equal to it with a to z
+/// upper-cased, the first in byte order.
 std::optional<std::string> CaseVariant(std::string_view name,
                                        const std::vector<std::string>& entries);
 
@@ -39,8 +40,7 @@ std::optional<std::string> CaseVariant(std::string_view name,
 std::string CapitalsForm(std::string_view name);
 
 /// Another spelling of the name, for the test whether spellings are entries
-/// of their own: the capitals when they differ from it, else the name with
-/// A to Z made small; empty when it holds no letter.
+/// of their own: each letter a to z, A to Z in the other case.
 std::string OtherSpelling(std::string_view name);
 
 /// The files that score names were found under during one run, the last 16
@@ -69,9 +69,6 @@ std::string_view ResolvedFile(const ResolvedNames& names,
 /// remembered.
 void RememberResolved(ResolvedNames& names, std::string_view given,
                       std::string_view file);
-
-/// Forgets what the score name `given` was found under, if anything.
-void ForgetResolved(ResolvedNames& names, std::string_view given);
 
 }  // namespace tallymoor
 
