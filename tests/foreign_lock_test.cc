@@ -84,7 +84,9 @@ TEST_F(ForeignLock, RunWaitsForEveryKindThenAppendsAfterTheHolder) {
     ASSERT_TRUE(TakeLock(held, holder.kind));
     StartedRun run(root_, report(), root_.path());
     ASSERT_TRUE(run.Started());
-    EXPECT_EQ(-1, run.EndsWithin(milliseconds(500)))
+    // Longer than the one-second tick that lets a break end the wait: the
+    // tick alone must not end it.
+    EXPECT_EQ(-1, run.EndsWithin(milliseconds(1200)))
         << "the run did not wait for the lock";
     // Any close of the file in this process would drop a lockf lock, so
     // the file is read only after the lock is given up.
