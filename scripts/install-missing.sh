@@ -27,6 +27,9 @@ packages+=(lintian groff-base)
 packages+=(fbb iproute2 python3-minimal)
 # The test of a failed write with standard streams closed: strace injects it.
 packages+=(strace)
+# FBB's directory on exFAT through FUSE, where each spelling of a name is an
+# entry of its own: the test mounts an image with these.
+packages+=(exfat-fuse exfatprogs)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-missing.sh: no dpkg here; make sure these are installed:" \

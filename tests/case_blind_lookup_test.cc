@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "fake_files.h"
+#include "fake_run.h"
 #include "filing/fbb_dir.h"
 #include "filing/file_reports.h"
+#include "filing/filing_places.h"
 #include "filing/score_name.h"
 
 namespace tallymoor {
@@ -160,6 +162,88 @@ TEST(CaseBlindLookup, NameMetAgainCostsOneOpen) {
   EXPECT_EQ(once.files.Calls(FileOp::kOpen) + 3,
             four_times.files.Calls(FileOp::kOpen));
   EXPECT_EQ(once.files.exists_calls, four_times.files.exists_calls);
+}
+
+// Another program changes the entries between the run's look-up and its
+// open, or between two reports: the run files where a fresh run would.
+TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
+  // Renames `from` to `to` at the open of `from` number `at` (from 1).
+  auto rename_at_open = [](std::string from, std::string to, int at) {
+    return [from, to, at, opens = 0](FakeFiles& files,
+                                     const std::string& path) mutable {
+      if (path != from || ++opens != at) return;
+      files.entries[to] = files.entries[from];
+      files.entries.erase(from);
+    };
+  };
+  // Makes `was` a directory, or a device, at its open number 2 (the first
+  // was the look-up's), and puts a file under the name as given.
+  auto unusable_at_second_open = [](bool device) {
+    return
+        [device, opens = 0](FakeFiles& files, const std::string& path) mutable {
+          if (path != "/fbb/Tetris.sc" || ++opens != 2) return;
+          FakeFiles::Entry& was = files.entries[path];
+          was.bytes.clear();
+          (device ? was.device : was.directory) = true;
+          files.entries["/fbb/tetris.SC"].bytes = "new\r\n";
+        };
+  };
+  const std::string once = Report("tetris.SC");
+  struct Case {
+    const char* why;
+    std::string file;  // in FBB's directory at the start, holding "old"
+    int reports;       // to tetris.SC
+    std::function<void(FakeFiles&, const std::string&)> change;
+    std::string filed_to;
+    std::string filed;
+  } cases[] = {
+      {"the file found is renamed before its open: looked up again",
+       "TETRIS.SC", 1, rename_at_open("/fbb/TETRIS.SC", "/fbb/Tetris.sc", 1),
+       "Tetris.sc", "old\r\n" + once},
+      {"the remembered file is gone: looked up afresh", "Tetris.sc", 2,
+       rename_at_open("/fbb/Tetris.sc", "/fbb/TETRIS.SC", 2), "TETRIS.SC",
+       "old\r\n" + once + once},
+      {"the remembered file is now a directory: forgotten", "Tetris.sc", 2,
+       unusable_at_second_open(false), "tetris.SC", "new\r\n" + once},
+      {"the remembered file is now a device: forgotten", "Tetris.sc", 2,
+       unusable_at_second_open(true), "tetris.SC", "new\r\n" + once},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFiles files;
+    files.entries["/fbb"].directory = true;
+    files.entries["/fbb/" + c.file].bytes = "old\r\n";
+    std::string report;
+    for (int i = 0; i < c.reports; ++i) report += once;
+    files.entries["/report.txt"].bytes = report;
+    files.before_open = c.change;
+    FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+    EXPECT_EQ(0, run.status) << run.standard_output;
+    EXPECT_EQ(c.filed, run.files["/fbb/" + c.filed_to]);
+  }
+}
+
+// A file gone at every open, three look-ups running: the run stops with
+// the last open's number, the file's bytes kept under its last name.
+TEST(CaseBlindLookup, FileGoneAtThreeOpensStopsWithTheLastNumber) {
+  const std::vector<std::string> names = {"/fbb/TETRIS.SC", "/fbb/Tetris.sc",
+                                          "/fbb/tEtris.sc", "/fbb/teTris.sc"};
+  FakeFiles files;
+  files.entries["/fbb"].directory = true;
+  files.entries[names[0]].bytes = "old\r\n";
+  files.entries["/report.txt"].bytes = Report("tetris.sc");
+  int renames = 0;
+  files.before_open = [&](FakeFiles& changed, const std::string& path) {
+    auto found = changed.entries.find(path);
+    if (found == changed.entries.end() || path == "/report.txt") return;
+    changed.entries[names[++renames % names.size()]] = found->second;
+    changed.entries.erase(found);
+  };
+  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(RuntimeErrorMessage(2, filing_place::kScoreFileGone),
+            run.standard_output);
+  EXPECT_EQ("old\r\n", run.files["/fbb/teTris.sc"]);
 }
 
 TEST(ResolvedNames, KeepsTheLast16NamesAndOneFilePerName) {

@@ -135,6 +135,7 @@ std::size_t FakeFiles::ReadFrom(const OpenedFile& file, std::uint64_t offset,
 }
 
 OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
+  if (before_open) before_open(*this, path);
   if (int error = Fails(FileOp::kOpen)) return {-1, error};
   auto found = entries.find(path);
   if (found == entries.end()) {

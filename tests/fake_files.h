@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,9 @@ class FakeFiles final : public OsFiles {
   PathRules rules = PathRules::kPosix;
   /// Whether each file keeps its `Durability`; the benchmark turns it off.
   bool model_crashes = true;
+  /// Called before each open with its path: another program changing the
+  /// entries between a look-up and the open.
+  std::function<void(FakeFiles&, const std::string& path)> before_open;
 
   std::size_t OpenHandles() const { return open_.size(); }
   std::size_t Calls(FileOp op) const {
@@ -145,6 +149,11 @@ class FakeFiles final : public OsFiles {
     return open_.at(a).entry == open_.at(b).entry;
   }
   OsFound Exists(const std::string& path) override;
+  /// Paths are entries of their own, whatever their case.
+  bool SeparateEntries(const std::string& path,
+                       const std::string& other) override {
+    return path != other && entries.contains(path) && entries.contains(other);
+  }
   OsListing ListDirectory(const std::string& path) override;
   /// No other run shares the memory, so the lock is always free.
   OsOpened LockDirectory(const std::string&) override {

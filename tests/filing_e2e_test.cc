@@ -11,6 +11,7 @@
 
 #include "filing/filing_places.h"
 #include "program_texts.h"
+#include "reference_rules.h"
 #include "run_program.h"
 #include "textfile/line_file_places.h"
 
@@ -259,6 +260,49 @@ TEST_F(PosixProgramNames, PicksTheExactNameElseTheFirstCaseVariant) {
     FileMap expected = c.before;
     expected[c.chosen] += report_bytes;
     EXPECT_EQ(expected, DirectoryFiles(fbb()));
+  }
+}
+
+std::string Report(const std::string& name, char fill) {
+  return "GO_HIGHSCORE : " + name + "\r\n" + std::string(60, fill) +
+         "\r\nSTOP_HIGHSCORE\r\n";
+}
+
+// Score files with chains of Ctrl-Z at and around 128 bytes from each other
+// and from the end: a report filed is never cut by a later run, as the cut
+// goes on while the 128 bytes before the new end hold a Ctrl-Z.
+TEST_F(ProgramFiling, ACutNeverReachesAFiledReport) {
+  const std::string z = "\x1a";
+  auto text = [](std::size_t n) { return std::string(n, 't'); };
+  const struct {
+    const char* why;
+    std::string before;
+  } cases[] = {
+      {"two Ctrl-Z, then 127 bytes", "x" + z + z + text(127)},
+      {"a chain 128 apart", "H" + z + text(127) + z + text(127) + z + text(5)},
+      {"a chain 127 apart", "H" + z + text(126) + z + text(126) + z},
+      {"129 apart: the older Ctrl-Z is out of reach",
+       "H" + z + text(128) + z + text(100)},
+      {"the first Ctrl-Z of the file 128 bytes before the cut",
+       z + text(127) + z + z + text(90)},
+      {"a Ctrl-Z just out of reach of the end is no cut", z + text(128)},
+      {"a long chain down to the start",
+       z + text(120) + z + text(127) + z + text(1) + z + text(127) + z},
+  };
+  const std::string a = Report("T.SC", 'a'), b = Report("T.SC", 'b');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string kept = c.before.substr(0, ReferenceTextEnd(c.before));
+    ResetDirectory(fbb());
+    Put({{"T.SC", c.before}});
+    ASSERT_EQ(0, File(a).exit_status);
+    EXPECT_EQ((FileMap{{"T.SC", kept + a}}), DirectoryFiles(fbb()));
+    ASSERT_EQ(0, File(b).exit_status);
+    EXPECT_EQ((FileMap{{"T.SC", kept + a + b}}), DirectoryFiles(fbb()));
+    // Both reports in one run.
+    Put({{"T.SC", c.before}});
+    ASSERT_EQ(0, File(a + b).exit_status);
+    EXPECT_EQ((FileMap{{"T.SC", kept + a + b}}), DirectoryFiles(fbb()));
   }
 }
 

@@ -30,6 +30,18 @@ inline std::vector<std::string> ReferenceLines(std::string_view bytes) {
   return lines;
 }
 
+/// Where an append to a file holding `bytes` writes: while the 128 bytes
+/// before the end hold a Ctrl-Z, the end moves to the first of them.
+inline std::size_t ReferenceTextEnd(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  for (;;) {
+    std::size_t start = end > 128 ? end - 128 : 0;
+    std::size_t ctrl_z = bytes.find('\x1a', start);
+    if (ctrl_z >= end) return end;
+    end = ctrl_z;
+  }
+}
+
 inline bool HoldsMarker(std::string line, std::string_view marker) {
   for (char& c : line) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -9,6 +9,7 @@
 #include "platform/dos_error.h"
 #include "platform/os_file.h"
 #include "textfile/line_file.h"
+#include "textfile/line_file_places.h"
 
 namespace tallymoor {
 
@@ -24,33 +25,54 @@ std::string PathIn(const std::string& dir_with_separator,
   return path;
 }
 
-// Opens the score file a file-system name stands for. As on DOS, a name in
-// other case than an entry already in the directory names that entry: the
-// name as given when it is there, else the first such entry in byte order.
-// The directory is only locked and listed when neither the name as given
-// nor its capitals find anything; a name met before in the run is tried
-// under the name of the file it found first.
-void OpenNamedFile(LineFile& score_file, const std::string& file_name,
-                   ResolvedNames& resolved) {
+// How often a name is looked up when each file found is gone at its open.
+constexpr int kLookUps = 3;
+
+// One look-up of the score file a file-system name stands for, and its
+// open. As on DOS, a name in other case than an entry already in the
+// directory names that entry: the name as given when it is there, else the
+// first such entry in byte order. The directory is only locked and listed
+// when neither the name as given nor its capitals find anything, or when
+// two spellings of the name are entries apart. 0 once the file is open;
+// else the number (2 or 3) of an open that found gone the entry the
+// look-up had found: another program renamed or removed it.
+int LookUpAndOpen(LineFile& score_file, const std::string& dir_with_separator,
+                  const std::string& file_name, ResolvedNames& resolved,
+                  bool spelling_known) {
   OsFiles& files = score_file.files;
-  std::string dir_with_separator = FbbDir() + files.DirectorySeparator();
   std::string path = dir_with_separator + file_name;
-  std::string_view known = ResolvedFile(resolved, file_name);
-  if (!known.empty() &&
-      OpenForAppendIfExists(score_file, PathIn(dir_with_separator, known)))
-    return;
-  if (OpenForAppendIfExists(score_file, path)) return;
-  if (file_name.empty()) {
-    CreateFile(score_file, path);
-    return;
-  }
-  // Where the capitals are there, the listing would choose them too.
-  std::string capitals = CapitalsForm(file_name);
-  if (capitals != file_name &&
-      FileExists(files, PathIn(dir_with_separator, capitals))) {
-    OpenForAppend(score_file, PathIn(dir_with_separator, capitals));
-    RememberResolved(resolved, file_name, capitals);
-    return;
+  // Where two spellings are two entries, the name may stand beside a file
+  // in other case, or the file system gives each spelling of one file an
+  // entry of its own, with its own locks and cache (exFAT through FUSE):
+  // every run then has to open the spelling the directory lists. One test
+  // of another spelling tells, without a listing where it is missing.
+  bool apart = !spelling_known &&
+               files.SeparateEntries(
+                   path, PathIn(dir_with_separator, OtherSpelling(file_name)));
+  int error = 0;
+  if (!apart) {
+    error = OpenForAppendUnlessGone(score_file, path);
+    if (error == 0) {
+      // No other spelling stands apart: the test need not be made again.
+      RememberResolved(resolved, file_name, file_name);
+      return 0;
+    }
+    // Not found by the open, yet an entry: a dangling link, or a file that
+    // came meanwhile.
+    if (FileExists(files, path)) return error;
+    if (file_name.empty()) {
+      CreateFile(score_file, path);
+      return 0;
+    }
+    // Where the capitals are there, the listing would choose them too.
+    std::string capitals = CapitalsForm(file_name);
+    if (capitals != file_name &&
+        FileExists(files, PathIn(dir_with_separator, capitals))) {
+      error = OpenForAppendUnlessGone(score_file,
+                                      PathIn(dir_with_separator, capitals));
+      if (error == 0) RememberResolved(resolved, file_name, capitals);
+      return error;
+    }
   }
   // Another run may be creating the name in other case at this instant:
   // with the listing and the creation under one lock, the later of the two
@@ -62,12 +84,46 @@ void OpenNamedFile(LineFile& score_file, const std::string& file_name,
   // created now would stand beside it.
   if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
   if (auto variant = CaseVariant(file_name, listing.names)) {
-    OpenForAppend(score_file, PathIn(dir_with_separator, *variant));
-    RememberResolved(resolved, file_name, *variant);
+    error = OpenForAppendUnlessGone(score_file,
+                                    PathIn(dir_with_separator, *variant));
+    if (error == 0) RememberResolved(resolved, file_name, *variant);
   } else {
     CreateFile(score_file, path);
+    RememberResolved(resolved, file_name, file_name);
+    error = 0;  // the failed open above is answered by the creation
   }
   files.UnlockDirectory(lock.handle);
+  return error;
+}
+
+// Opens the score file a file-system name stands for. A name met before in
+// the run goes to the file of other spelling it reached then, while that
+// still opens as a file; otherwise it is forgotten and looked up afresh, as
+// a new run would. A file found that is gone at its open is looked up again.
+void OpenNamedFile(LineFile& score_file, const std::string& file_name,
+                   ResolvedNames& resolved) {
+  std::string dir_with_separator =
+      FbbDir() + score_file.files.DirectorySeparator();
+  std::string_view known = ResolvedFile(resolved, file_name);
+  bool spelling_known = known == file_name;
+  if (!known.empty() && !spelling_known) {
+    int error = TryOpenForAppend(score_file, PathIn(dir_with_separator, known));
+    if (error == 0 && !IsDevice(score_file)) return;
+    if (error == 0) CloseFile(score_file);
+    // Gone, a dangling link, a directory or a device now: no longer the
+    // name's file. Any other failure is the file's own.
+    if (error != 0 && error != dos_error::kFileNotFound &&
+        error != dos_error::kPathNotFound && error != dos_error::kAccessDenied)
+      IoStop(error, line_file_place::kOpenForAppend);
+    // The look-up below remembers what it finds in its place.
+  }
+  int error = 0;
+  for (int look_up = 0; look_up < kLookUps; ++look_up) {
+    error = LookUpAndOpen(score_file, dir_with_separator, file_name, resolved,
+                          spelling_known);
+    if (error == 0) return;
+  }
+  IoStop(error, filing_place::kScoreFileGone);
 }
 
 void OpenScoreFile(LineFile& score_file, const Text255& name,

@@ -17,7 +17,9 @@ namespace tallymoor {
     "a score file")                                                          \
   X(kListDirectory, 0x0040, "list the directory", "FBB's directory")         \
   X(kLockDirectory, 0x0050, "lock the directory against other runs",         \
-    "FBB's directory")
+    "FBB's directory")                                                       \
+  X(kScoreFileGone, 0x0060,                                                  \
+    "open, the file found gone at the open three times", "a score file")
 
 TALLYMOOR_DEFINE_IO_PLACES(filing_place, 0x0002, TALLYMOOR_FILING_PLACES)
 

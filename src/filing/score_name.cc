@@ -39,19 +39,33 @@ std::string FileSystemName(const Text255& name) {
 
 std::optional<std::string> CaseVariant(
     std::string_view name, const std::vector<std::string>& entries) {
-  std::optional<std::string> found;
+  const std::string* found = nullptr;
   for (const std::string& entry : entries) {
+    if (entry == name) return entry;
     if (SameIgnoringAsciiCase(entry, name) && (!found || entry < *found)) {
-      found = entry;
+      found = &entry;
     }
   }
-  return found;
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 std::string CapitalsForm(std::string_view name) {
   std::string capitals(name);
   for (char& c : capitals) c = AsciiUpper(c);
   return capitals;
+}
+
+std::string OtherSpelling(std::string_view name) {
+  std::string other(name);
+  for (char& c : other) {
+    if (c >= 'a' && c <= 'z') {
+      c = AsciiUpper(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return other;
 }
 
 namespace {

@@ -31,8 +31,9 @@ bool NameRefused(const Text255& name);
 /// without trailing blanks, which DOS ignores.
 std::string FileSystemName(const Text255& name);
 
-/// The entry that `name` names in a case-blind file system: among the
-/// entries equal to it with a to z upper-cased, the first in byte order.
+/// The entry that `name` names in a case-blind file system: the name itself
+/// when it is an entry, else among the entries equal to it with a to z
+/// upper-cased, the first in byte order.
 std::optional<std::string> CaseVariant(std::string_view name,
                                        const std::vector<std::string>& entries);
 
@@ -41,8 +42,13 @@ std::optional<std::string> CaseVariant(std::string_view name,
 /// first in byte order, so when it is an entry, it is the one chosen.
 std::string CapitalsForm(std::string_view name);
 
-/// The files that score names given in other case were found under during
-/// one run, the last 16 of them, so that a name met again opens its file
+/// Another spelling of the name, for the test whether spellings are entries
+/// of their own: each letter a to z, A to Z in the other case.
+std::string OtherSpelling(std::string_view name);
+
+/// The files that score names were found under during one run, the last 16
+/// of them (a name that is its own file's name: no other spelling of it
+/// stands beside it), so that a name met again opens its file
 /// at once. Its size stays the same however many names a run meets.
 struct ResolvedNames {
   struct Entry {

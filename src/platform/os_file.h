@@ -114,6 +114,12 @@ class OsFiles {
   /// Found when the path names an entry of any kind, a dangling symbolic
   /// link included; a failed search tells its DOS number.
   virtual OsFound Exists(const std::string& path) = 0;
+  /// True when both paths name entries, and not the same one: two files
+  /// whose names differ only in case, or two spellings of one file on a
+  /// file system that gives each spelling an entry of its own (exFAT
+  /// through FUSE). Never where directories are case-blind (DOS, Windows).
+  virtual bool SeparateEntries(const std::string& path,
+                               const std::string& other) = 0;
   /// The names in a directory, without "." and "..".
   virtual OsListing ListDirectory(const std::string& path) = 0;
   /// Waits for the program's own exclusive lock on a directory, which other

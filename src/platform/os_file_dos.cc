@@ -251,6 +251,10 @@ class DosFiles final : public OsFiles {
   // extension) in every folder itself; the device test after the open
   // tells.
   bool NamesReservedDevice(std::string_view) const override { return false; }
+  // Every spelling of a name is one entry.
+  bool SeparateEntries(const std::string&, const std::string&) override {
+    return false;
+  }
 };
 
 }  // namespace

@@ -213,17 +213,16 @@ class PosixFiles final : public OsFiles {
     return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kWriting);
   }
 
+  // A score file is locked against other runs and against any other
+  // program beside them: games and readers lock with flock or with record
+  // locks (lockf, fcntl), two kinds that never meet on a local file, so the
+  // run takes both. Its record lock is an open file description lock, on
+  // the same descriptor as its flock, so the two never exclude each other,
+  // not even on NFS, where flock is itself a record lock; and no other
+  // close in this process can drop it, as it would a lockf lock.
   int Lock(OsHandle handle) override {
-    // flock belongs to the open file description, so no other close in
-    // this process can drop it, as it would a record lock.
-    // The lock is free at once unless another run holds it.
-    int done = Retried([&] { return flock(Fd(handle), LOCK_EX | LOCK_NB); });
-    if (done != 0 && errno == EWOULDBLOCK) {
-      bool broken = false;
-      done = WaitedFor([&] { return flock(Fd(handle), LOCK_EX); }, broken);
-      if (broken) return kWaitBroken;
-    }
-    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
+    int error = LockAgainstRuns(handle);
+    return error != 0 ? error : LockAgainstRecordLocks(handle);
   }
 
   int Close(OsHandle handle) override {
@@ -282,6 +281,14 @@ class PosixFiles final : public OsFiles {
     return {false, DosErrorNumber(errno, OsActivity::kOther)};
   }
 
+  bool SeparateEntries(const std::string& path,
+                       const std::string& other) override {
+    struct stat first, second;
+    return lstat(other.c_str(), &second) == 0 &&
+           lstat(path.c_str(), &first) == 0 &&
+           (first.st_dev != second.st_dev || first.st_ino != second.st_ino);
+  }
+
   OsListing ListDirectory(const std::string& path) override {
     OsListing listing;
     DIR* dir = opendir(path.c_str());
@@ -314,7 +321,7 @@ class PosixFiles final : public OsFiles {
       if (errno == ENOENT) return {-1, 0};
       return {-1, DosErrorNumber(errno, OsActivity::kOther)};
     }
-    int error = Lock(fd);
+    int error = LockAgainstRuns(fd);
     if (error != 0) {
       close(fd);
       return {-1, error};
@@ -332,6 +339,35 @@ class PosixFiles final : public OsFiles {
 
  private:
   static int Fd(OsHandle handle) { return static_cast<int>(handle); }
+
+  // An exclusive flock, which every run takes. It is free at once unless
+  // another run or program holds it.
+  static int LockAgainstRuns(OsHandle handle) {
+    int done = Retried([&] { return flock(Fd(handle), LOCK_EX | LOCK_NB); });
+    if (done != 0 && errno == EWOULDBLOCK) {
+      bool broken = false;
+      done = WaitedFor([&] { return flock(Fd(handle), LOCK_EX); }, broken);
+      if (broken) return kWaitBroken;
+    }
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
+  }
+
+  // A write lock of the record kind on the whole file, present and future.
+  static int LockAgainstRecordLocks(OsHandle handle) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    int done = Retried([&] { return fcntl(Fd(handle), F_OFD_SETLK, &whole); });
+    if (done != 0 && (errno == EAGAIN || errno == EACCES)) {
+      bool broken = false;
+      done = WaitedFor([&] { return fcntl(Fd(handle), F_OFD_SETLKW, &whole); },
+                       broken);
+      if (broken) return kWaitBroken;
+    }
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
+  }
 };
 
 }  // namespace

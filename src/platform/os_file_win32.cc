@@ -366,6 +366,10 @@ class Win32Files final : public OsFiles {
 
   char DirectorySeparator() const override { return '\\'; }
   bool NamesReservedDevice(std::string_view name) const override;
+  // Every spelling of a name is one entry.
+  bool SeparateEntries(const std::string&, const std::string&) override {
+    return false;
+  }
 
  private:
   static constexpr DWORD kWaitStepMs = 10;

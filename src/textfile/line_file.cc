@@ -85,35 +85,47 @@ void Put(LineFile& file, std::string_view bytes) {
   }
 }
 
+// The first Ctrl-Z of the 128 bytes before `end`, or `end` when they hold
+// none. A failed read counts as finding none, which loses nothing.
+std::uint64_t FirstCtrlZBefore(LineFile& file, std::uint64_t end) {
+  std::uint64_t start = end > kTailWindow ? end - kTailWindow : 0;
+  if (start == end) return end;
+  char tail[kTailWindow];
+  OsMoved got = file.files.ReadAt(file.handle, start, tail,
+                                  static_cast<std::size_t>(end - start));
+  if (got.error != 0) return end;
+  const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
+  if (ctrl_z == nullptr) return end;
+  return start +
+         static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
+}
+
 // Where writing starts in a disk file: after its text, which ends at the
 // first Ctrl-Z of its last 128 bytes (that Ctrl-Z and all after it are cut
-// off) or else at its last byte.
+// off) or else at its last byte. A cut can bring an older Ctrl-Z within 128
+// bytes of the new end, where the next append would cut again, and the text
+// written now with it: so the cut goes on until the last 128 bytes left
+// hold none. A report written after that can never be cut, as it holds no
+// Ctrl-Z itself.
 void PositionAtTextEnd(LineFile& file) {
   OsSize size = file.files.Size(file.handle);
   // Without the length, writing would start at offset 0 and overwrite the
   // file's old content, so this is a failure rather than a failed search.
   if (size.error != 0) IoStop(size.error, place::kFindTextEnd);
   std::uint64_t text_end = size.size;
+  for (;;) {
+    std::uint64_t cut = FirstCtrlZBefore(file, text_end);
+    if (cut == text_end) break;
+    text_end = cut;
+  }
+  if (text_end < size.size) {
+    // A failed cut stops the run: the text written after the Ctrl-Z would
+    // be hidden from every reader that stops at the end of the text.
+    int error = file.files.Truncate(file.handle, text_end);
+    if (error != 0) IoStop(error, place::kCutAtTextEnd);
+    EndReadingAt(file, text_end);
+  }
   if (size.size > 0) {
-    std::uint64_t start = size.size > kTailWindow ? size.size - kTailWindow : 0;
-    char tail[kTailWindow];
-    OsMoved got = file.files.ReadAt(
-        file.handle, start, tail, static_cast<std::size_t>(size.size - start));
-    // A failed read counts as finding no Ctrl-Z, which loses nothing. A
-    // failed cut stops the run: the text written after the Ctrl-Z would be
-    // hidden from every reader that stops at the end of the text.
-    if (got.error == 0) {
-      const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
-      if (ctrl_z != nullptr) {
-        std::uint64_t cut =
-            start +
-            static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
-        int error = file.files.Truncate(file.handle, cut);
-        if (error != 0) IoStop(error, place::kCutAtTextEnd);
-        text_end = cut;
-        EndReadingAt(file, cut);
-      }
-    }
     int error = file.files.Seek(file.handle, text_end);
     if (error != 0) IoStop(error, place::kPositionAtTextEnd);
   }
@@ -220,22 +232,19 @@ void OpenForAppend(LineFile& file, std::string_view path) {
   OpenForWriting(file, path, OsOpenMode::kReadWrite, place::kOpenForAppend);
 }
 
-bool OpenForAppendIfExists(LineFile& file, std::string_view path) {
+int TryOpenForAppend(LineFile& file, std::string_view path) {
   int error =
       OpenHandle(file, path, OsOpenMode::kReadWrite, LineFileMode::kWriting);
-  if (error != 0) {
-    // Only "file not found" and "path not found" leave it open whether the
-    // path names an entry (a dangling link does, too), and then the search
-    // decides, as it did before the open. Any other failure ends the run
-    // here, so that no failed operation is ever tried again.
-    if ((error == dos_error::kFileNotFound ||
-         error == dos_error::kPathNotFound) &&
-        !FileExists(file.files, path))
-      return false;
+  if (error == 0) SetUpForWriting(file);
+  return error;
+}
+
+int OpenForAppendUnlessGone(LineFile& file, std::string_view path) {
+  int error = TryOpenForAppend(file, path);
+  if (error != 0 && error != dos_error::kFileNotFound &&
+      error != dos_error::kPathNotFound)
     IoStop(error, place::kOpenForAppend);
-  }
-  SetUpForWriting(file);
-  return true;
+  return error;
 }
 
 bool AtEnd(LineFile& file) {

@@ -92,11 +92,16 @@ void CreateFile(LineFile& file, std::string_view path);
 /// system's error number, also when that cut fails.
 void OpenForAppend(LineFile& file, std::string_view path);
 
-/// OpenForAppend for a path that may name nothing: false, with the file
-/// closed, when the open finds no file (error 2 or 3) and `FileExists` is
-/// false for the path; true once the file is open. Stops as OpenForAppend
-/// does otherwise.
-bool OpenForAppendIfExists(LineFile& file, std::string_view path);
+/// OpenForAppend that leaves a failed open to the caller: 0 once the file
+/// is open, else the system's error number with the file closed. What
+/// follows a successful open (the lock, the cut) stops as OpenForAppend
+/// does.
+int TryOpenForAppend(LineFile& file, std::string_view path);
+
+/// OpenForAppend for a path whose file may be gone: 0 once the file is
+/// open, else 2 or 3 (file or path not found) with the file closed. Stops
+/// as OpenForAppend does on any other failure.
+int OpenForAppendUnlessGone(LineFile& file, std::string_view path);
 
 /// True when no character is left or the next one is Ctrl-Z. Consumes
 /// nothing. Stops with 104 unless the file is open for reading.

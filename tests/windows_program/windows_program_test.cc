@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -377,6 +378,47 @@ TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
   ASSERT_TRUE(taken) << "a report torn or mixed";
   for (int run = 0; run < 2; ++run) {
     EXPECT_EQ(FirstReports(kOneReports), (*taken)[run]) << "reports lost";
+  }
+}
+
+// The Windows program under wine and the Linux program filing into one
+// score file at once, as a BBS under wine beside FBB for Linux would: wine
+// makes the Windows program's lock a record lock, which the Linux program
+// takes beside its flock, so every report of both lands whole.
+TEST_F(WindowsProgram, FilesBesideTheLinuxProgramIntoOneFile) {
+  constexpr int kReportsEach = 5000;
+  std::string reports[2];
+  for (int run = 0; run < 2; ++run) {
+    for (int i = 0; i < kReportsEach; ++i) {
+      // Longer than a buffer, so that writes without a common lock tear.
+      reports[run] += "GO_HIGHSCORE : TETRIS.SC\r\n" +
+                      std::string(150, run == 0 ? 'w' : 'l') + " " +
+                      std::to_string(i) + "\r\nSTOP_HIGHSCORE\r\n";
+    }
+    WriteBytes(tmp_ / ("report" + std::to_string(run) + ".txt"), reports[run]);
+  }
+  ProgramRun runs[2];
+  // The Linux program starts once the Windows one has begun to file, so
+  // that it files while wine's start-up is over; it is the faster one.
+  std::thread linux_run([&] {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(fbb() + "/TETRIS.SC") &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    runs[1] =
+        RunCommand({TALLYMOOR_PROGRAM, tmp_ / "report1.txt"}, {"FBB=" + fbb()});
+  });
+  runs[0] = RunProgram({tmp_ / "report0.txt"}, {"FBB=" + fbb()});
+  linux_run.join();
+  EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
+  EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
+  auto taken = WholeReportsIn(
+      ReadBytes(fbb() + "/TETRIS.SC"),
+      {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
+  ASSERT_TRUE(taken) << "a report torn or mixed";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(FirstReports(kReportsEach), (*taken)[run]) << "reports lost";
   }
 }
 
