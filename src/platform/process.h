@@ -42,8 +42,8 @@ void WriteStandardOutput(std::string_view bytes);
 /// Ends the process with `status` at once.
 [[noreturn]] void EndProcess(int status);
 
-/// Ends the run: with "^C", a line end and status 255 when a user break was
-/// noted, else with `status`.
+/// Ends the run with `status`; when a user break was noted, first shows
+/// "^C" and a line end, and a `status` of 0 becomes 255.
 [[noreturn]] void EndRun(int status);
 
 }  // namespace tallymoor

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/process.h"
 
 namespace tallymoor {
@@ -31,9 +32,9 @@ void IoStop(int number, const IoPlace& place) {
   for (const CutBack* file : files) {
     file->files->Truncate(file->handle, file->length);
   }
-  // A wait that a user break ended is no failure: the run ends as a break,
-  // with the report being copied cut off its score file.
-  if (number == kWaitBroken) EndRun(255);
+  // A break that ended a wait left the report being copied unfiled: the run
+  // says so like a failure, so that only a 255 means "all filed".
+  if (number == kWaitBroken) number = dos_error::kCutShortByBreak;
   WriteStandardOutput(RuntimeErrorMessage(number, place));
   EndRun(number);
 }
