@@ -46,3 +46,13 @@ add_executable(tallymoor_dos_platform_test tests/dos/platform_test.cc)
 target_link_libraries(tallymoor_dos_platform_test PRIVATE tallymoor_core
   tallymoor_platform)
 tallymoor_dos_program(tallymoor_dos_platform_test DOSTEST.COM)
+
+# BLOCKFIT.COM runs a program in a block of a chosen size; assembly alone,
+# so that it needs next to no memory itself.
+add_executable(tallymoor_block_loader tests/dos/block_loader.S)
+set_target_properties(tallymoor_block_loader PROPERTIES SUFFIX ".elf"
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
+add_custom_command(TARGET tallymoor_block_loader POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tallymoor_block_loader>
+          ${CMAKE_CURRENT_BINARY_DIR}/BLOCKFIT.COM
+  COMMENT "Making BLOCKFIT.COM")

@@ -106,6 +106,24 @@ std::string ManyReports() {
   return text;
 }
 
+// The paragraphs of the least block that holds TALLYMOR.COM's file and its
+// program segment prefix: what a DOS needs to load it.
+int ImageParagraphs() {
+  std::uintmax_t bytes = fs::file_size(DosBuildFile("TALLYMOR.COM")) + 256;
+  return static_cast<int>((bytes + 15) / 16);
+}
+
+// BLOCKFIT runs TALLYMOR.COM in blocks of `first` to `last` paragraphs,
+// each run's output and the memory check after it going to %O.
+std::vector<std::string> InBlocks(int first, int last) {
+  std::vector<std::string> lines = {"SET FBB=%D\\FBB"};
+  for (int block = first; block <= last; ++block) {
+    lines.push_back("C:\\BLOCKFIT.COM " + Numbered("%04X", block) +
+                    " C:\\TALLYMOR.COM %D\\REP.TXT>>%O");
+  }
+  return lines;
+}
+
 const std::vector<DosCase>& DosCases() {
   const std::string run = "C:\\TALLYMOR.COM %D\\REP.TXT>%O";
   const std::string fbb = "SET FBB=%D\\FBB";
@@ -302,6 +320,23 @@ const std::vector<DosCase>& DosCases() {
        .run = {fbb, run},
        .status = 8,
        .output = Stop(8, "0003:0000")},
+      // A DOS that loads a program into any block that holds its file
+      // (BLOCKFIT does as such a DOS), with the next block right after it:
+      // the start must write nothing past the block before it has checked
+      // it, or it overwrites that block's control block and DOS halts.
+      {.name = "ABlockJustAboveTheImageStopsWith8AndLeavesDosMemoryWhole",
+       .why = "blocks from the image's size up stop with 8 and write nothing "
+              "past their end",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n"}},
+       .run = InBlocks(ImageParagraphs(), ImageParagraphs() + 16),
+       .status = 8,
+       .output = Repeated(Stop(8, "0003:0000") + "chain intact\r\n", 17)},
+      {.name = "ABlockOf64KbAfterBlockfitFiles",
+       .why = "the same loader with a whole segment: it files",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n"}},
+       .run = InBlocks(0x1000, 0x1000),
+       .output = "chain intact\r\n",
+       .after = {{"FBB/TETRIS.SC", "OLD\r\n" + kOneReport}}},
       {.name = "ABlockOf61KbFiles",
        .why = "a block of 61 KB holds what the program needs: it files",
        .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n\x1a"}},
@@ -353,7 +388,8 @@ void CopyInto(const std::string& drive_c, const std::string& name) {
 // Lays out each case of the half the drive is for, writes its batch, and
 // starts DOSBox on it.
 std::unique_ptr<DosboxRun> StartCases(const DriveC& drive, bool unprivileged) {
-  for (const char* name : {"TALLYMOR.COM", "SCREEN.COM", "DOSTEST.COM"})
+  for (const char* name :
+       {"TALLYMOR.COM", "SCREEN.COM", "DOSTEST.COM", "BLOCKFIT.COM"})
     CopyInto(drive.path(), name);
   std::vector<std::string> lines = {"@ECHO OFF"};
   const std::vector<DosCase>& cases = DosCases();
