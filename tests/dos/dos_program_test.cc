@@ -106,6 +106,12 @@ std::string ManyReports() {
   return text;
 }
 
+// What APPEL.BAT shows when it keeps a report it cannot show was filed.
+std::string Kept(const std::string& folder) {
+  return "APPEL: " + folder +
+         "\\REP.TXT is kept: it cannot be shown that it was filed.\r\n";
+}
+
 // The paragraphs of the least block that holds TALLYMOR.COM's file and its
 // program segment prefix: what a DOS needs to load it.
 int ImageParagraphs() {
@@ -250,13 +256,15 @@ const std::vector<DosCase>& DosCases() {
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
        .appel = true,
        .free_kb = 16,
-       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .console = Kept("C:\\C21")},
       {.name = "AppelBatKeepsAReportWithNothingToFile",
        .why = "APPEL.BAT keeps a report without a GO line: nothing proves "
               "that TALLYMOR ran",
        .before = {{"REP.TXT", "no report here\r\n"}, {"FBB/", ""}},
        .appel = true,
-       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .console = Kept("C:\\C22")},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
@@ -377,7 +385,7 @@ std::string AppelBat(const std::string& dos_folder) {
   std::string text = ReadBytes(SourceFile("examples/dos/appel.bat"));
   ReplaceAll(text, "\r\n", "\n");
   ReplaceAll(text, "\n", "\r\n");
-  ReplaceAll(text, "SET FBB=C:\\FBB", "SET FBB=" + dos_folder + "\\FBB");
+  ReplaceAll(text, "C:\\FBB", dos_folder + "\\FBB");
   return text;
 }
 
