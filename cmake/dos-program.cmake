@@ -56,3 +56,13 @@ add_custom_command(TARGET tallymoor_block_loader POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tallymoor_block_loader>
           ${CMAKE_CURRENT_BINARY_DIR}/BLOCKFIT.COM
   COMMENT "Making BLOCKFIT.COM")
+
+# BREAKIN.COM stays resident and raises a user break in this project's
+# programs, as a typed Ctrl-C would; assembly alone, like BLOCKFIT.COM.
+add_executable(tallymoor_break_injector tests/dos/break_injector.S)
+set_target_properties(tallymoor_break_injector PROPERTIES SUFFIX ".elf"
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
+add_custom_command(TARGET tallymoor_break_injector POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tallymoor_break_injector>
+          ${CMAKE_CURRENT_BINARY_DIR}/BREAKIN.COM
+  COMMENT "Making BREAKIN.COM")

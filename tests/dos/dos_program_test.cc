@@ -551,6 +551,65 @@ std::vector<DriveRunLeft> RunOnDrives(const std::vector<DriveRun>& runs,
   return left;
 }
 
+// The batch files under a user break: BREAKIN.COM, resident, raises one in
+// every run of TALLYMOR.COM at its first read, as a Ctrl-C typed while it
+// runs would. A run over a disk file still files everything and ends 255,
+// which must delete the report (the last run, over the deleted report,
+// then leaves 0); a failure after the break keeps its own number, which
+// must keep it. Each batch file is the shipped one, with the
+// case's folder in its paths.
+TEST(DosBreak, BatchFilesDeleteAReportFiledInFullAndKeepAnyOther) {
+  struct Row {
+    const char* why;
+    bool dos_appel;  // else examples/appel.bat, the Windows batch example
+    std::string report;
+    int status;
+    bool kept;
+  };
+  const std::string failing = kOneReport + "STOP_HIGHSCORE\r\n";
+  const std::vector<Row> rows = {
+      {"APPEL.BAT, the break after filing: deleted", true, kOneReport, 0,
+       false},
+      {"APPEL.BAT, a failure, then the break: kept", true, failing, 103, true},
+      {"appel.bat, the break after filing: deleted", false, kOneReport, 0,
+       false},
+      {"appel.bat, a failure, then the break: kept", false, failing, 103, true},
+  };
+  DriveC drive("tallymoor-break");
+  for (const char* name : {"TALLYMOR.COM", "SCREEN.COM", "BREAKIN.COM"})
+    CopyInto(drive.path(), name);
+  std::vector<std::string> lines = {"@ECHO OFF", "C:\\BREAKIN.COM"};
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::string folder = "C:\\" + CaseFolder(n);
+    std::string batch = AppelBat(folder);
+    if (!rows[n].dos_appel) {
+      batch = ReadBytes(SourceFile("examples/appel.bat"));
+      ReplaceAll(batch, "tallymoor.exe", "C:\\TALLYMOR.COM");
+      ReplaceAll(batch, "C:\\GAMES\\TETRIS\\REPORT.TXT", folder + "\\REP.TXT");
+      ReplaceAll(batch, "C:\\FBB", folder + "\\FBB");
+    }
+    LayOut(drive / CaseFolder(n),
+           {{"REP.TXT", rows[n].report}, {"FBB/", ""}, {"APPEL.BAT", batch}});
+    lines.insert(lines.end(),
+                 {"CLS", "CALL " + folder + "\\APPEL.BAT " + folder +
+                             "\\REP.TXT>" + folder + "\\OUT.TXT"});
+    for (const std::string& line : StatusLines(folder + "\\ST.TXT"))
+      lines.push_back(line);
+    lines.push_back("SET FBB=");
+  }
+  lines.push_back("EXIT");
+  WriteBytes(drive / "BREAK.BAT", BatchBytes(lines));
+  ASSERT_EQ("", DosboxRun(drive.path(), "BREAK.BAT").Wait(90));
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    SCOPED_TRACE(rows[n].why);
+    const std::string host = drive / CaseFolder(n);
+    EXPECT_EQ(rows[n].status, ReadStatus(host + "/ST.TXT")) << "exit status";
+    EXPECT_EQ(kOneReport, ReadBytes(host + "/FBB/TETRIS.SC"))
+        << "filed once, whole";
+    EXPECT_EQ(rows[n].kept, fs::exists(host + "/REP.TXT")) << "report kept";
+  }
+}
+
 // A host folder mounted with -t cdrom is a drive DOS may not write.
 TEST(DosDrives, AReadOnlyDriveRefusesEveryWriteAndKeepsItsFiles) {
   struct Row {
