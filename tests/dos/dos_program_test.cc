@@ -107,9 +107,10 @@ std::string ManyReports() {
 }
 
 // What APPEL.BAT shows when it keeps a report it cannot show was filed.
-std::string Kept(const std::string& folder) {
-  return "APPEL: " + folder +
-         "\\REP.TXT is kept: it cannot be shown that it was filed.\r\n";
+// %D stands for the case's folder, as in the batch lines.
+std::string Kept() {
+  return "APPEL: %D\\REP.TXT is kept: it cannot be shown that it was "
+         "filed.\r\n";
 }
 
 // The paragraphs of the least block that holds TALLYMOR.COM's file and its
@@ -232,6 +233,17 @@ const std::vector<DosCase>& DosCases() {
        .run = {fbb, run},
        .status = 5,
        .output = Stop(5, "0001:0030")},
+      // A real DOS kernel answers 3 at 0001:0020 here: its search for the
+      // folder path with a backslash at its end finds nothing, and the
+      // create of that path fails. DOSBox finds the folder.
+      {.name = "AGoLineWithBlanksForANameOpensTheFolder",
+       .why = "blanks in columns 16 to 24 name the folder itself: 5 in DOSBox",
+       .before = {{"REP.TXT", "GO_HIGHSCORE : " + std::string(9, ' ') +
+                                  "\r\nx\r\nSTOP_HIGHSCORE\r\n"},
+                  {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0001:0030")},
       {.name = "AMatchingWildcardPassesTheSearchThenTheOpenFails",
        .why = "a wildcard that matches passes the search; the open fails",
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
@@ -257,14 +269,14 @@ const std::vector<DosCase>& DosCases() {
        .appel = true,
        .free_kb = 16,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
-       .console = Kept("C:\\C21")},
+       .console = Kept()},
       {.name = "AppelBatKeepsAReportWithNothingToFile",
        .why = "APPEL.BAT keeps a report without a GO line: nothing proves "
               "that TALLYMOR ran",
        .before = {{"REP.TXT", "no report here\r\n"}, {"FBB/", ""}},
        .appel = true,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
-       .console = Kept("C:\\C22")},
+       .console = Kept()},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
@@ -497,7 +509,9 @@ TEST_P(DosOnlyCase, LeavesItsOutputScreenStatusAndFiles) {
 
   EXPECT_EQ(c.status, ReadStatus(host + "/ST.TXT")) << "exit status";
   EXPECT_EQ(c.output, output) << "standard output";
-  EXPECT_EQ(c.console, ConsoleText(dump)) << "screen";
+  std::string console = c.console;
+  ReplaceAll(console, "%D", "C:\\" + CaseFolder(GetParam()));
+  EXPECT_EQ(console, ConsoleText(dump)) << "screen";
   EXPECT_EQ(3, ScreenMode(dump)) << "screen mode";
   EXPECT_EQ(want, got) << "files";
 }
