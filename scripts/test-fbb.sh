@@ -240,7 +240,7 @@ chmod 755 "$bbs/pg/hiscore" "$work/bin/file-scores"
 grep -q "^reports=$work/reports$" "$bbs/pg/hiscore"
 grep -q "^file_scores=$work/bin/file-scores$" "$bbs/pg/hiscore"
 grep -q "^FBB=$work/scores; export FBB$" "$work/bin/file-scores"
-grep -q "timeout 5 $work/bin/tallymoor " "$work/bin/file-scores"
+grep -q "timeout --preserve-status 5 $work/bin/tallymoor " "$work/bin/file-scores"
 chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
 
