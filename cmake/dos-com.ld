@@ -40,6 +40,10 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
+/* The top of the stack must lie at least this high for the program to run:
+   start.S checks it before it writes anything beyond the image. */
+__memory_need = __bss_end + __stack_size + __heap_min;
+
 ASSERT(__image_end - 0x100 <= __image_max,
        "TALLYMOR.COM is larger than 24 KiB")
 ASSERT(__bss_end + __heap_min + __stack_size <= 0xFFFE,

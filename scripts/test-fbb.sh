@@ -278,6 +278,7 @@ for script in hiscore file-scores file-kept; do
   grep -qx "paths=$work/paths" "$target"
   chmod 755 "$target"
 done
+grep -q 'timeout --preserve-status 5 "$tallymoor" ' "$work/bin/file-scores"
 chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
 

@@ -58,6 +58,12 @@ TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
   EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
 }
 
+// A break that cuts a run short leaves a report unfiled, so the run ends
+// like a failure: 254 and its line, never 255, which says all was filed.
+std::string CutShortAt(const char* location) {
+  return "Runtime error 254 at " + std::string(location) + ".\r\n";
+}
+
 // A FIFO report file whose writer has gone quiet: a break while the run
 // waits for more ends it within a second. The report filed before stays
 // whole; the one it was copying is cut off its score file again.
@@ -78,9 +84,9 @@ TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
     ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for input";
     run.Send(signal);
 
-    EXPECT_EQ(255, run.EndsWithin(1s));
+    EXPECT_EQ(254, run.EndsWithin(1s));
     close(fifo);
-    EXPECT_EQ("", run.Output());
+    EXPECT_EQ(CutShortAt("0001:0080"), run.Output());
     EXPECT_EQ("^C\r\n", run.Console());
     EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
     EXPECT_EQ("old\r\n", ReadBytes(root / "B.SC"));
@@ -98,8 +104,8 @@ TEST(BreakWhileWaiting, ForAFifoWriterEndsTheRunWithinASecond) {
   ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for a writer";
   run.Send(SIGINT);
 
-  EXPECT_EQ(255, run.EndsWithin(1s));
-  EXPECT_EQ("", run.Output());
+  EXPECT_EQ(254, run.EndsWithin(1s));
+  EXPECT_EQ(CutShortAt("0001:0010"), run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
 }
 
@@ -187,8 +193,11 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
     ASSERT_EQ(-1, run.EndsWithin(0ms)) << "the input ended";
     run.Send(c.signal);
 
-    EXPECT_EQ(255, run.EndsWithin(1s));
-    EXPECT_EQ("", run.Output());
+    EXPECT_EQ(254, run.EndsWithin(1s));
+    // Cut short in the read of a line or in the test for the end after it.
+    EXPECT_TRUE(run.Output() == CutShortAt("0001:00A0") ||
+                run.Output() == CutShortAt("0001:0080"))
+        << run.Output();
     EXPECT_EQ("^C\r\n", run.Console());
     EXPECT_EQ(c.b_after, ReadBytes(fbb + "/B.SC"));
     std::string a = std::filesystem::exists(fbb + "/A.SC")

@@ -102,8 +102,9 @@ TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
 }
 
 // The `^C` of a break that ends the wait for another run's lock goes to
-// the console, here standard error: never into a score file, not even the
-// one whose lock the other process holds.
+// the console, here standard error, and the line of the stop it makes to
+// standard output: never into a score file, not even the one whose lock
+// the other process holds.
 TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
   auto wrapper = [](const std::string& score_path) {
     std::vector<std::string> words = KillGuard(score_path);
@@ -114,8 +115,8 @@ TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
   std::string first = Report("FIRST.SC", "filed");
   RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
                         {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
-                        255,
-                        "",
+                        254,
+                        "Runtime error 254 at 0001:0040.\r\n",
                         "^C\r\n",
                         wrapper,
                         true});

@@ -113,7 +113,7 @@ TEST_F(ForeignLock, BreakEndsTheWaitForEveryKindWithinASecond) {
     run.Send(SIGTERM);
     int status = run.EndsWithin(milliseconds(1000));
     close(held);
-    EXPECT_EQ(255, status) << "still waiting a second after the request";
+    EXPECT_EQ(254, status) << "still waiting a second after the request";
     if (status < 0) run.EndsWithin(milliseconds(10000));
     EXPECT_EQ(kOld, ReadBytes(score()));
   }

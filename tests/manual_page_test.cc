@@ -76,6 +76,7 @@ TEST(ManualPage, StatusTableNamesEveryErrorNumber) {
       e::kWriteFault,
       e::kReadFault,
       e::kGeneralFailure,
+      e::kCutShortByBreak,
       e::kBreakStatus,
   };
   EXPECT_EQ(program, ManualStatuses(page));

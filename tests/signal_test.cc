@@ -1,5 +1,6 @@
 // signal_test.cc: a termination request in the middle of a run is noted,
-// the run still files every report whole, and then ends as a user break;
+// the run still files every report whole, and then ends as a user break
+// (255, or the number of a failure after it);
 // one that comes while the run waits for a lock ends it at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(TerminationRequest, RunCompletesAndEndsWith255) {
+void SignalDuringFiling(const std::string& tail, int want_status,
+                        const std::string& want_output) {
   TempDir root;
   std::string fbb = root / "fbb";
   fs::create_directory(fbb);
@@ -38,6 +40,7 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
       out << report << "outside\r\n";
       filed += report;
     }
+    out << tail;
   }
   std::string score_path = fbb + "/SCORES.SC";
   StartedRun run(root, report_path, fbb);
@@ -56,12 +59,34 @@ TEST(TerminationRequest, RunCompletesAndEndsWith255) {
 
   ASSERT_GT(size_at_signal, 0u);
   ASSERT_LT(size_at_signal, filed.size()) << "the run ended before the signal";
-  EXPECT_EQ(255, status);
-  EXPECT_EQ("", run.Output());
+  EXPECT_EQ(want_status, status);
+  EXPECT_EQ(want_output, run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
   std::string score = ReadBytes(score_path);
   EXPECT_EQ(filed.size(), score.size());
   EXPECT_TRUE(score == filed) << "a report was torn or lost";
+}
+
+// A termination request during a long run over a regular report file: the
+// run files every report, then ends with ^C. With nothing after the reports
+// the status is 255, which says that all was filed; a STOP line outside a
+// report after them stops the run, and the stop keeps its own number and
+// line, so that the break does not hide the failure.
+TEST(TerminationRequest, RunCompletesAndEndsWith255OrTheFailuresNumber) {
+  struct Case {
+    const char* why;
+    std::string tail;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"all filed, then the break", "", 255, ""},
+      {"a failure after the break", "STOP_HIGHSCORE\r\n", 103,
+       "Runtime error 103 at 0001:00D0.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SignalDuringFiling(c.tail, c.status, c.output);
+  }
 }
 
 // A run waiting for another run's lock on a score file may wait for ever:
@@ -87,11 +112,12 @@ TEST(TerminationRequest, RunWaitingForALockEndsWithinASecond) {
   run.Send(SIGTERM);
   int status = run.EndsWithin(std::chrono::seconds(1));
   close(held);
-  EXPECT_EQ(255, status) << "still waiting a second after the request";
+  EXPECT_EQ(254, status) << "still waiting a second after the request";
   if (status < 0) status = run.EndsWithin(std::chrono::seconds(10));
 
-  EXPECT_EQ(255, status);
-  EXPECT_EQ("", run.Output());
+  // Cut short, the report is not filed in full: a line and 254, not 255.
+  EXPECT_EQ(254, status);
+  EXPECT_EQ("Runtime error 254 at 0001:0040.\r\n", run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
   EXPECT_EQ("old\r\n", ReadBytes(score_path));
   EXPECT_EQ(first, ReadBytes(root / "FIRST.SC"));

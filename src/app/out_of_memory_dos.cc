@@ -29,8 +29,12 @@ void dos::OutOfMemory() {
   IoStop(dos_error::kNotEnoughMemory, dos_memory_place::kOutOfMemory);
 }
 
-void dos::StopAtStartWithoutMemory() {
-  StopWith(dos_memory_place::kStartWithoutMemoryMessage);
-}
-
 }  // namespace tallymoor
+
+// Written by start.S, which knows its length, when the block DOS gave is
+// too small: the start cannot run this code before .bss is cleared.
+extern "C" constexpr tallymoor::FixedStopMessage
+    dos_start_without_memory_message =
+        tallymoor::dos_memory_place::kStartWithoutMemoryMessage;
+static_assert(tallymoor::FixedStopMessage::kLength == 33,
+              "start.S writes 33 bytes of the start's message");

@@ -29,7 +29,12 @@ inline constexpr int kWriteFault = 160;
 inline constexpr int kReadFault = 161;
 inline constexpr int kGeneralFailure = 162;
 
-/// Not an error number: the status of a run that a user break ended.
+/// A user break ended a wait (a lock, input that may never end): the report
+/// being copied was cut off, so the run stops like a failure.
+inline constexpr int kCutShortByBreak = 254;
+
+/// Not an error number: the status of a run that a user break came to
+/// after it had filed everything, and that no failure stopped.
 inline constexpr int kBreakStatus = 255;
 
 }  // namespace tallymoor::dos_error

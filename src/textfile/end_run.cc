@@ -8,10 +8,11 @@ namespace tallymoor {
 
 void EndRun(int status) {
   // A break during the run is only acted on here, so that filing is never
-  // cut short in the middle of a report.
+  // cut short in the middle of a report. A stop keeps its own number, so
+  // that 255 always means that everything was filed.
   if (UserBreakSeen()) {
     ShowOnConsole("^C\r\n");
-    EndProcess(dos_error::kBreakStatus);
+    if (status == 0) EndProcess(dos_error::kBreakStatus);
   }
   EndProcess(status);
 }

@@ -4,8 +4,8 @@
 
 namespace tallymoor {
 
-/// Ends the run: with "^C", a line end and status 255 when a user break was
-/// noted, else with `status`.
+/// Ends the run with `status`; when a user break was noted, first shows
+/// "^C" and a line end, and a `status` of 0 becomes 255.
 [[noreturn]] void EndRun(int status);
 
 }  // namespace tallymoor

@@ -38,9 +38,9 @@ void IoStop(int number, const IoPlace& place) {
       file->files->Sync(file->handle);
     }
   }
-  // A wait that a user break ended is no failure: the run ends as a break,
-  // with the report being copied cut off its score file.
-  if (number == kWaitBroken) EndRun(dos_error::kBreakStatus);
+  // A break that ended a wait left the report being copied unfiled: the run
+  // says so like a failure, so that only a 255 means "all filed".
+  if (number == kWaitBroken) number = dos_error::kCutShortByBreak;
   // Made on the stack: a stop for want of memory has no heap to make it on.
   WriteStandardOutput(StopMessageAt(number, place).view());
   EndRun(number);

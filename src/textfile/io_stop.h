@@ -76,9 +76,8 @@ std::string RuntimeErrorMessage(int number, const IoPlace& place);
 
 /// Cuts every listed file back to its length, writes the message to
 /// standard output and ends the run with `number` as its exit status. The
-/// end of the process closes the files. For `kWaitBroken`, a wait that a
-/// user break ended, the files are cut back likewise and the run ends as a
-/// break, without a message.
+/// end of the process closes the files. `kWaitBroken`, a wait that a user
+/// break ended, stops like a failure with `dos_error::kCutShortByBreak`.
 [[noreturn]] void IoStop(int number, const IoPlace& place);
 
 }  // namespace tallymoor

@@ -106,6 +106,31 @@ std::string ManyReports() {
   return text;
 }
 
+// What APPEL.BAT shows when it keeps a report it cannot show was filed.
+// %D stands for the case's folder, as in the batch lines.
+std::string Kept() {
+  return "APPEL: %D\\REP.TXT is kept: it cannot be shown that it was "
+         "filed.\r\n";
+}
+
+// The paragraphs of the least block that holds TALLYMOR.COM's file and its
+// program segment prefix: what a DOS needs to load it.
+int ImageParagraphs() {
+  std::uintmax_t bytes = fs::file_size(DosBuildFile("TALLYMOR.COM")) + 256;
+  return static_cast<int>((bytes + 15) / 16);
+}
+
+// BLOCKFIT runs TALLYMOR.COM in blocks of `first` to `last` paragraphs,
+// each run's output and the memory check after it going to %O.
+std::vector<std::string> InBlocks(int first, int last) {
+  std::vector<std::string> lines = {"SET FBB=%D\\FBB"};
+  for (int block = first; block <= last; ++block) {
+    lines.push_back("C:\\BLOCKFIT.COM " + Numbered("%04X", block) +
+                    " C:\\TALLYMOR.COM %D\\REP.TXT>>%O");
+  }
+  return lines;
+}
+
 const std::vector<DosCase>& DosCases() {
   const std::string run = "C:\\TALLYMOR.COM %D\\REP.TXT>%O";
   const std::string fbb = "SET FBB=%D\\FBB";
@@ -208,6 +233,17 @@ const std::vector<DosCase>& DosCases() {
        .run = {fbb, run},
        .status = 5,
        .output = Stop(5, "0001:0030")},
+      // A real DOS kernel answers 3 at 0001:0020 here: its search for the
+      // folder path with a backslash at its end finds nothing, and the
+      // create of that path fails. DOSBox finds the folder.
+      {.name = "AGoLineWithBlanksForANameOpensTheFolder",
+       .why = "blanks in columns 16 to 24 name the folder itself: 5 in DOSBox",
+       .before = {{"REP.TXT", "GO_HIGHSCORE : " + std::string(9, ' ') +
+                                  "\r\nx\r\nSTOP_HIGHSCORE\r\n"},
+                  {"FBB/", ""}},
+       .run = {fbb, run},
+       .status = 5,
+       .output = Stop(5, "0001:0030")},
       {.name = "AMatchingWildcardPassesTheSearchThenTheOpenFails",
        .why = "a wildcard that matches passes the search; the open fails",
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
@@ -232,13 +268,15 @@ const std::vector<DosCase>& DosCases() {
        .before = {{"REP.TXT", kOneReport}, {"FBB/", ""}},
        .appel = true,
        .free_kb = 16,
-       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .console = Kept()},
       {.name = "AppelBatKeepsAReportWithNothingToFile",
        .why = "APPEL.BAT keeps a report without a GO line: nothing proves "
               "that TALLYMOR ran",
        .before = {{"REP.TXT", "no report here\r\n"}, {"FBB/", ""}},
        .appel = true,
-       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"}},
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .console = Kept()},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
@@ -308,6 +346,23 @@ const std::vector<DosCase>& DosCases() {
        .run = {fbb, run},
        .status = 8,
        .output = Stop(8, "0003:0000")},
+      // A DOS that loads a program into any block that holds its file
+      // (BLOCKFIT does as such a DOS), with the next block right after it:
+      // the start must write nothing past the block before it has checked
+      // it, or it overwrites that block's control block and DOS halts.
+      {.name = "ABlockJustAboveTheImageStopsWith8AndLeavesDosMemoryWhole",
+       .why = "blocks from the image's size up stop with 8 and write nothing "
+              "past their end",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n"}},
+       .run = InBlocks(ImageParagraphs(), ImageParagraphs() + 16),
+       .status = 8,
+       .output = Repeated(Stop(8, "0003:0000") + "chain intact\r\n", 17)},
+      {.name = "ABlockOf64KbAfterBlockfitFiles",
+       .why = "the same loader with a whole segment: it files",
+       .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n"}},
+       .run = InBlocks(0x1000, 0x1000),
+       .output = "chain intact\r\n",
+       .after = {{"FBB/TETRIS.SC", "OLD\r\n" + kOneReport}}},
       {.name = "ABlockOf61KbFiles",
        .why = "a block of 61 KB holds what the program needs: it files",
        .before = {{"REP.TXT", kOneReport}, {"FBB/TETRIS.SC", "OLD\r\n\x1a"}},
@@ -348,7 +403,7 @@ std::string AppelBat(const std::string& dos_folder) {
   std::string text = ReadBytes(SourceFile("examples/dos/appel.bat"));
   ReplaceAll(text, "\r\n", "\n");
   ReplaceAll(text, "\n", "\r\n");
-  ReplaceAll(text, "SET FBB=C:\\FBB", "SET FBB=" + dos_folder + "\\FBB");
+  ReplaceAll(text, "C:\\FBB", dos_folder + "\\FBB");
   return text;
 }
 
@@ -359,7 +414,8 @@ void CopyInto(const std::string& drive_c, const std::string& name) {
 // Lays out each case of the half the drive is for, writes its batch, and
 // starts DOSBox on it.
 std::unique_ptr<DosboxRun> StartCases(const DriveC& drive, bool unprivileged) {
-  for (const char* name : {"TALLYMOR.COM", "SCREEN.COM", "DOSTEST.COM"})
+  for (const char* name :
+       {"TALLYMOR.COM", "SCREEN.COM", "DOSTEST.COM", "BLOCKFIT.COM"})
     CopyInto(drive.path(), name);
   std::vector<std::string> lines = {"@ECHO OFF"};
   const std::vector<DosCase>& cases = DosCases();
@@ -459,7 +515,9 @@ TEST_P(DosOnlyCase, LeavesItsOutputScreenStatusAndFiles) {
 
   EXPECT_EQ(c.status, ReadStatus(host + "/ST.TXT")) << "exit status";
   EXPECT_EQ(c.output, output) << "standard output";
-  EXPECT_EQ(c.console, ConsoleText(dump)) << "screen";
+  std::string console = c.console;
+  ReplaceAll(console, "%D", "C:\\" + CaseFolder(GetParam()));
+  EXPECT_EQ(console, ConsoleText(dump)) << "screen";
   EXPECT_EQ(3, ScreenMode(dump)) << "screen mode";
   EXPECT_EQ(want, got) << "files";
 }
@@ -511,6 +569,65 @@ std::vector<DriveRunLeft> RunOnDrives(const std::vector<DriveRun>& runs,
                ConsoleText(ReadBytes(host + "/SCR.BIN"))};
   }
   return left;
+}
+
+// The batch files under a user break: BREAKIN.COM, resident, raises one in
+// every run of TALLYMOR.COM at its first read, as a Ctrl-C typed while it
+// runs would. A run over a disk file still files everything and ends 255,
+// which must delete the report (the last run, over the deleted report,
+// then leaves 0); a failure after the break keeps its own number, which
+// must keep it. Each batch file is the shipped one, with the
+// case's folder in its paths.
+TEST(DosBreak, BatchFilesDeleteAReportFiledInFullAndKeepAnyOther) {
+  struct Row {
+    const char* why;
+    bool dos_appel;  // else examples/appel.bat, the Windows batch example
+    std::string report;
+    int status;
+    bool kept;
+  };
+  const std::string failing = kOneReport + "STOP_HIGHSCORE\r\n";
+  const std::vector<Row> rows = {
+      {"APPEL.BAT, the break after filing: deleted", true, kOneReport, 0,
+       false},
+      {"APPEL.BAT, a failure, then the break: kept", true, failing, 103, true},
+      {"appel.bat, the break after filing: deleted", false, kOneReport, 0,
+       false},
+      {"appel.bat, a failure, then the break: kept", false, failing, 103, true},
+  };
+  DriveC drive("tallymoor-break");
+  for (const char* name : {"TALLYMOR.COM", "SCREEN.COM", "BREAKIN.COM"})
+    CopyInto(drive.path(), name);
+  std::vector<std::string> lines = {"@ECHO OFF", "C:\\BREAKIN.COM"};
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::string folder = "C:\\" + CaseFolder(n);
+    std::string batch = AppelBat(folder);
+    if (!rows[n].dos_appel) {
+      batch = ReadBytes(SourceFile("examples/appel.bat"));
+      ReplaceAll(batch, "tallymoor.exe", "C:\\TALLYMOR.COM");
+      ReplaceAll(batch, "C:\\GAMES\\TETRIS\\REPORT.TXT", folder + "\\REP.TXT");
+      ReplaceAll(batch, "C:\\FBB", folder + "\\FBB");
+    }
+    LayOut(drive / CaseFolder(n),
+           {{"REP.TXT", rows[n].report}, {"FBB/", ""}, {"APPEL.BAT", batch}});
+    lines.insert(lines.end(),
+                 {"CLS", "CALL " + folder + "\\APPEL.BAT " + folder +
+                             "\\REP.TXT>" + folder + "\\OUT.TXT"});
+    for (const std::string& line : StatusLines(folder + "\\ST.TXT"))
+      lines.push_back(line);
+    lines.push_back("SET FBB=");
+  }
+  lines.push_back("EXIT");
+  WriteBytes(drive / "BREAK.BAT", BatchBytes(lines));
+  ASSERT_EQ("", DosboxRun(drive.path(), "BREAK.BAT").Wait(90));
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    SCOPED_TRACE(rows[n].why);
+    const std::string host = drive / CaseFolder(n);
+    EXPECT_EQ(rows[n].status, ReadStatus(host + "/ST.TXT")) << "exit status";
+    EXPECT_EQ(kOneReport, ReadBytes(host + "/FBB/TETRIS.SC"))
+        << "filed once, whole";
+    EXPECT_EQ(rows[n].kept, fs::exists(host + "/REP.TXT")) << "report kept";
+  }
 }
 
 // A host folder mounted with -t cdrom is a drive DOS may not write.

@@ -14,7 +14,6 @@
 // the stack, and the constructors of static objects.
 extern "C" char __bss_end[];
 extern "C" char __stack_size[];
-extern "C" char __heap_min[];
 extern "C" void (*__init_array_start[])();
 extern "C" void (*__init_array_end[])();
 
@@ -40,16 +39,6 @@ std::uint16_t StackPointer() {
   std::uint16_t sp;
   asm volatile("movw %%sp, %0" : "=r"(sp));
   return sp;
-}
-
-// The bytes of the block DOS gave the program, from the start of its
-// segment: the word at offset 2 of the program segment prefix is the
-// segment just past the block.
-std::uint32_t BlockLength() {
-  constexpr std::uint16_t kBlockEnd = 0x02;
-  std::uint16_t paragraphs =
-      static_cast<std::uint16_t>(OwnWord(kBlockEnd) - OwnSegment());
-  return std::uint32_t{paragraphs} * 16;
 }
 
 // The text modes of 40 and 80 columns and the monochrome one; any other
@@ -127,14 +116,10 @@ void Exit(int status) {
 
 extern "C" void DosStart() {
   using namespace tallymoor::dos;
+  // start.S has checked that the block holds image, .bss, stack and the
+  // least heap below the stack's top.
   stack_top = StackPointer();
   auto stack_size = Offset(__stack_size);
-  // Image, .bss, stack and the least heap, from the start of the segment.
-  std::uint32_t need =
-      std::uint32_t{Offset(__bss_end)} + stack_size + Offset(__heap_min);
-  // DOS gives less than 64 KiB when memory is short; start.S has then put
-  // the stack at the top of the block, where DOS itself may have put it.
-  if (BlockLength() < need || stack_top < need) StopAtStartWithoutMemory();
   stack_bottom = static_cast<std::uint16_t>(stack_top - stack_size);
   auto* fill = reinterpret_cast<volatile std::uint8_t*>(
       static_cast<std::uintptr_t>(stack_bottom));

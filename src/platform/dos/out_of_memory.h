@@ -18,9 +18,10 @@ void ReserveForStop();
 /// (the stop itself ran out of memory).
 bool ReleaseReserveForStop();
 
-/// Ends a run that DOS gave too little memory for, before anything is
-/// opened: the message, and 8. The program's own, like OutOfMemory.
-[[noreturn]] void StopAtStartWithoutMemory();
+// A run that DOS gave too little memory for is ended by start.S before it
+// writes anything beyond the image: it writes the program's fixed message
+// dos_start_without_memory_message (src/app/out_of_memory_dos.cc) and ends
+// with 8.
 
 }  // namespace tallymoor::dos
 

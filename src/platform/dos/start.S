@@ -11,8 +11,7 @@ _start:
         # DOS may give a block of less than 64 KiB and still start sp near
         # the top of the segment (DOSBox does): the stack is then moved to
         # the top of the block, whose end the word at offset 2 of the
-        # program segment prefix gives as a segment. DosStart checks that
-        # the block is large enough.
+        # program segment prefix gives as a segment.
         movw    2, %ax
         movw    %cs, %bx
         subw    %bx, %ax
@@ -23,6 +22,11 @@ _start:
         jae     1f
         movw    %ax, %sp
 1:
+        # Nothing beyond the image is written before the block is known to
+        # hold .bss, the stack and the least heap: sp now stands no higher
+        # than the block's end, so it tells.
+        cmpw    $__memory_need, %sp
+        jb      StartWithoutMemory
         # The compiled code addresses the stack through esp.
         movzwl  %sp, %esp
         # .bss is only a range of the segment: clear it.
@@ -34,6 +38,19 @@ _start:
         calll   DosStart
         # DosStart never returns; should it, end with status 255.
         movw    $0x4CFF, %ax
+        int     $0x21
+
+# Too little memory: the message, made as the program was compiled, and
+# status 8. The block may end inside the image, so the few bytes DOS's
+# call pushes go into the command tail of the program segment prefix.
+StartWithoutMemory:
+        movw    $0x100, %sp
+        movw    $0x4000, %ax
+        movw    $1, %bx
+        movw    $dos_start_without_memory_message, %dx
+        movw    $33, %cx  # the message less its NUL
+        int     $0x21
+        movw    $0x4C08, %ax
         int     $0x21
 
         .text
