@@ -1,9 +1,6 @@
 // io_stop.cc: the numbered stop after a failed file operation.
 #include "textfile/io_stop.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "textfile/end_run.h"
@@ -12,28 +9,37 @@ namespace tallymoor {
 
 namespace {
 
-std::vector<CutBack*>& ListedFiles() {
-  static std::vector<CutBack*> files;
-  return files;
-}
+CutBack* listed = nullptr;
 
 }  // namespace
 
-void JoinCutBack(CutBack& file) { ListedFiles().push_back(&file); }
+void JoinCutBack(CutBack& file) {
+  LeaveCutBack(file);
+  file.next = listed;
+  listed = &file;
+}
 
-void LeaveCutBack(CutBack& file) { std::erase(ListedFiles(), &file); }
+void LeaveCutBack(CutBack& file) {
+  for (CutBack** link = &listed; *link != nullptr; link = &(*link)->next) {
+    if (*link == &file) {
+      *link = file.next;
+      file.next = nullptr;
+      return;
+    }
+  }
+}
 
 std::string RuntimeErrorMessage(int number, const IoPlace& place) {
   return std::string(StopMessageAt(number, place).view());
 }
 
 void IoStop(int number, const IoPlace& place) {
-  std::vector<CutBack*> files;
-  files.swap(ListedFiles());
+  CutBack* files = listed;
+  listed = nullptr;
   // Each cut is synced, so that after a crash too the file holds only
   // whole reports. A file whose cut failed is not: the part of the report
   // it still holds may then at least vanish in a crash.
-  for (const CutBack* file : files) {
+  for (const CutBack* file = files; file != nullptr; file = file->next) {
     if (file->files->Truncate(file->handle, file->length) == 0) {
       file->files->Sync(file->handle);
     }

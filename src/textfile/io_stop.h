@@ -41,6 +41,9 @@ struct CutBack {
   OsFiles* files = nullptr;
   OsHandle handle = -1;
   std::uint64_t length = 0;
+  /// The next file listed: the list is linked through the files themselves,
+  /// so that joining it never needs the heap.
+  CutBack* next = nullptr;
 };
 
 /// Lists a file for the cut-back of a stopped run, until it leaves.

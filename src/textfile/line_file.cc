@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "platform/dos_error.h"
 #include "textfile/line_file_places.h"
@@ -18,21 +17,28 @@ constexpr std::uint64_t kTailWindow = 128;
 namespace place = line_file_place;
 
 // The disk files open for reading, so that a cut of one of them by a file
-// writing to it can end its reading where the cut is.
-std::vector<LineFile*>& ReadingFiles() {
-  static std::vector<LineFile*> files;
-  return files;
-}
+// writing to it can end its reading where the cut is. Linked through the
+// files themselves, as the cut-back list is, so that no heap is needed.
+LineFile* readers = nullptr;
 
 void StopReadingFrom(LineFile& file) {
-  if (file.mode == LineFileMode::kReading) std::erase(ReadingFiles(), &file);
+  if (file.mode != LineFileMode::kReading) return;
+  for (LineFile** link = &readers; *link != nullptr;
+       link = &(*link)->next_reader) {
+    if (*link == &file) {
+      *link = file.next_reader;
+      file.next_reader = nullptr;
+      return;
+    }
+  }
 }
 
 // A file open for writing was cut at `cut`, and text will follow from
 // there: a reader of the same file (a report naming its own report file)
 // has to end there, or it would read the text this run writes.
 void EndReadingAt(const LineFile& writer, std::uint64_t cut) {
-  for (LineFile* reader : ReadingFiles()) {
+  for (LineFile* reader = readers; reader != nullptr;
+       reader = reader->next_reader) {
     if (&reader->files != &writer.files || cut >= reader->read_end) continue;
     if (!writer.files.SameFile(reader->handle, writer.handle)) continue;
     std::uint64_t read = reader->read_end - reader->unread;
@@ -215,7 +221,8 @@ void OpenForReading(LineFile& file, std::string_view path) {
     OsSize size = file.files.Size(file.handle);
     if (size.error != 0) IoStop(size.error, place::kReadingLength);
     file.unread = file.read_end = size.size;
-    ReadingFiles().push_back(&file);
+    file.next_reader = readers;
+    readers = &file;
   }
 }
 

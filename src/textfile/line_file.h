@@ -59,6 +59,8 @@ struct LineFile {
   /// is its length at the open, or less where this run cut the same file
   /// at a Ctrl-Z to write after it: the reader never reads that text.
   std::uint64_t read_end = 0;
+  /// The next disk file open for reading, in the list of them all.
+  LineFile* next_reader = nullptr;
 };
 
 /// The path a file is bound to: `path` up to its first NUL byte.
