@@ -115,7 +115,17 @@ case "$platform" in
       echo "run-e2e.sh: ${emulator[$platform]} is missing (qemu-user-static)" >&2
       exit 1
     }
-    write_launcher tallymoor "$qemu" ${variant:+-cpu "$variant"} "$program" ;;
+    # The program lies beside its launcher, named from there: a case that
+    # runs it as another user copies the launcher's folder to where that
+    # user can reach it (tests/run_program.h, ProgramAsNobody).
+    # Each is renamed into place, never rewritten under a run still going.
+    cp "$program" "$launchers/program.$$"
+    mv -f "$launchers/program.$$" "$launchers/program"
+    printf '#!/bin/sh\nexec env -u PWD %s %s"${0%%/*}/program" "$@"\n' \
+      "$(quoted "$qemu")" "${variant:+-cpu $(quoted "$variant") }" \
+      >"$launchers/tallymoor.$$"
+    chmod +x "$launchers/tallymoor.$$"
+    mv -f "$launchers/tallymoor.$$" "$launchers/tallymoor" ;;
 esac
 echo "run-e2e.sh: $platform${variant:+ ($variant)}: $program through $launcher"
 

@@ -42,17 +42,19 @@ TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
   ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
   StartedRun run(root, fifo_path, root.path(), {SIGHUP, SIGINT});
   ASSERT_TRUE(run.Started());
-  int fifo = open(fifo_path.c_str(), O_WRONLY);
-  ASSERT_GE(fifo, 0);
+  int fifo = run.FifoWriter(fifo_path);
+  ASSERT_GE(fifo, 0) << "the run never opened its report";
   Feed(fifo, "GO_HIGHSCORE : A.SC\r\n");
-  std::this_thread::sleep_for(100ms);
+  bool waits = run.Sleeps();
+  // A signal caught instead would end the wait at once, whatever comes
+  // after it.
   run.Send(SIGHUP);
   run.Send(SIGINT);
-  std::this_thread::sleep_for(100ms);
   Feed(fifo, "score 1\r\nSTOP_HIGHSCORE\r\n");
   close(fifo);
+  ASSERT_TRUE(waits) << "the run did not wait for more input";
 
-  EXPECT_EQ(0, run.EndsWithin(5s));
+  EXPECT_EQ(0, run.EndsWithin(kRunDeadline));
   EXPECT_EQ("", run.Output());
   EXPECT_EQ("", run.Console());
   EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
@@ -62,6 +64,8 @@ TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
 // waits for more ends it within a second. The report filed before stays
 // whole; the one it was copying is cut off its score file again.
 TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir root;
@@ -70,16 +74,18 @@ TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
     WriteBytes(root / "B.SC", "old\r\n\x1a");
     StartedRun run(root, fifo_path, root.path());
     ASSERT_TRUE(run.Started());
-    int fifo = open(fifo_path.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
+    int fifo = run.FifoWriter(fifo_path);
+    ASSERT_GE(fifo, 0) << "the run never opened its report";
     Feed(fifo, kReportA + std::string(300, 'x') +
                    "\r\nGO_HIGHSCORE : B.SC\r\nscore 2\r\n");
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for input";
-    run.Send(signal);
-
-    EXPECT_EQ(255, run.EndsWithin(1s));
+    bool waits = run.Sleeps();
+    if (waits) run.Send(signal);
+    int status = run.EndsWithin(within_a_second);
     close(fifo);
+    ASSERT_TRUE(waits) << "did not wait for input";
+
+    EXPECT_EQ(255, status) << "still running " << within_a_second.count()
+                           << " ms after the break";
     EXPECT_EQ("", run.Output());
     EXPECT_EQ("^C\r\n", run.Console());
     EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
@@ -92,13 +98,14 @@ TEST(BreakWhileWaiting, ForAFifoWriterEndsTheRunWithinASecond) {
   TempDir root;
   std::string fifo_path = root / "report";
   ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
+  const auto within_a_second = WithinASecond(root);
   StartedRun run(root, fifo_path, root.path());
   ASSERT_TRUE(run.Started());
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for a writer";
+  ASSERT_TRUE(run.Sleeps()) << "did not wait for a writer";
   run.Send(SIGINT);
 
-  EXPECT_EQ(255, run.EndsWithin(1s));
+  EXPECT_EQ(255, run.EndsWithin(within_a_second))
+      << "still running " << within_a_second.count() << " ms after the break";
   EXPECT_EQ("", run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
 }
@@ -165,6 +172,8 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
       {"a FIFO: whole reports without end", SIGHUP, true, "", kReportA, true,
        "", old_b},
   };
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     TempDir root;
@@ -183,11 +192,15 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
     StartedRun run(root, report_path, fbb);
     ASSERT_TRUE(run.Started());
     if (c.fifo) writer.emplace(report_path, c.head, bodies);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "the input ended";
+    // Under way: the report open, and what it files first filed.
+    ASSERT_TRUE(run.Holds(report_path)) << "the run never opened its report";
+    if (c.whole_reports || !c.a_after.empty()) {
+      ASSERT_TRUE(run.Wrote(fbb + "/A.SC")) << "the run filed nothing";
+    }
     run.Send(c.signal);
 
-    EXPECT_EQ(255, run.EndsWithin(1s));
+    EXPECT_EQ(255, run.EndsWithin(within_a_second))
+        << "still running " << within_a_second.count() << " ms after the break";
     EXPECT_EQ("", run.Output());
     EXPECT_EQ("^C\r\n", run.Console());
     EXPECT_EQ(c.b_after, ReadBytes(fbb + "/B.SC"));
