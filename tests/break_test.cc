@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -216,6 +218,35 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
       EXPECT_EQ(c.a_after, a);
     }
   }
+}
+
+// A break that comes before the run opens its report file: a regular
+// report file is still filed whole, and then the run ends as a break.
+// strace sends the break at the first call that names the report file.
+TEST(BreakBeforeTheReportOpens, RegularReportIsStillFiledWhole) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
+  }
+  TempDir root;
+  std::string fbb = root / "fbb";
+  std::filesystem::create_directory(fbb);
+  const std::string report =
+      kReportA + "between\r\nGO_HIGHSCORE : B.SC\r\nscore 2\r\n";
+  WriteBytes(root / "report.txt", report);
+  ProgramRun run = RunProgram(
+      {root / "report.txt"},
+      // The sanitizer build's leak check cannot work under ptrace.
+      {"FBB=" + fbb, "ASAN_OPTIONS=detect_leaks=0"},
+      {"strace", "-f", "-qq", "-o", "/dev/null", "-P", root / "report.txt",
+       "-e", "inject=all:signal=SIGINT:when=1"});
+
+  EXPECT_EQ(255, run.exit_status);
+  EXPECT_EQ("", run.standard_output);
+  EXPECT_EQ("^C\r\n", run.console);
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{
+          {"A.SC", kReportA}, {"B.SC", "GO_HIGHSCORE : B.SC\r\nscore 2\r\n"}}),
+      DirectoryFiles(fbb));
 }
 
 }  // namespace

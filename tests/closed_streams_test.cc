@@ -158,5 +158,34 @@ TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
        {"ASAN_OPTIONS=detect_leaks=0"}});
 }
 
+// Five descriptors are enough for a run filing into a score file that is
+// there: the three standard streams, the report file and the score file.
+// Whichever of the three is closed, the stand-in the run opens for it must
+// be the only one, or the score file finds no descriptor free.
+TEST(DescriptorLimit, FiveAreEnoughWithAnyStandardStreamClosed) {
+  const std::string report = Report("SCORES.SC", "new") + "after\r\n";
+  // The shell closes the stream for itself before it lowers the limit
+  // (under the limit it cannot copy the stream away to close it), then
+  // becomes the program.
+  for (const char* closed :
+       {"", "exec 0>&- && ", "exec 1>&- && ", "exec 2>&- && "}) {
+    SCOPED_TRACE(std::string("closed:") + closed);
+    TempDir root;
+    std::string fbb = root / "fbb";
+    std::filesystem::create_directory(fbb);
+    WriteBytes(fbb + "/SCORES.SC", kOld);
+    WriteBytes(root / "report.txt", report);
+    ProgramRun run =
+        RunProgram({root / "report.txt"}, {"FBB=" + fbb},
+                   {"/bin/sh", "-c",
+                    std::string(closed) + "ulimit -n 5 && exec \"$@\"", "sh"});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("", run.standard_output);
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ((FileMap{{"SCORES.SC", kOld + Report("SCORES.SC", "new")}}),
+              DirectoryFiles(fbb));
+  }
+}
+
 }  // namespace
 }  // namespace tallymoor

@@ -339,5 +339,19 @@ TEST_F(PosixProgram, ReadOnlyScoreFileIsAccessDenied) {
   EXPECT_EQ((FileMap{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
 }
 
+// A GO line without a name names FBB's directory itself; where that is
+// missing, the creation of the score file is refused: access denied.
+TEST_F(PosixProgram, NamelessReportIntoAMissingFbbIsAccessDenied) {
+  for (const char* go :
+       {"GO_HIGHSCORE", "GO_HIGHSCORE : ", "GO_HIGHSCORE :              "}) {
+    SCOPED_TRACE(go);
+    WriteBytes(report(), go + "\r\nx\r\nSTOP_HIGHSCORE\r\n"s);
+    ProgramRun run = RunProgram({report()}, {"FBB=" + (tmp_ / "nowhere")});
+    EXPECT_EQ(5, run.exit_status);
+    EXPECT_EQ(Stop(5, line_file_place::kCreateFile), run.standard_output);
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "nowhere"));
+  }
+}
+
 }  // namespace
 }  // namespace tallymoor

@@ -59,6 +59,9 @@ ProgramRun RunCommand(const std::vector<std::string>& words,
     dup2(null_in, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    // Nothing more than the three streams: the test process's own
+    // descriptors (ctest's among them) are not the program's.
+    close_range(3, ~0U, 0);
     if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
     // A wrapper such as setpriv is found on PATH; the program by its path.
     execvpe(argv[0], argv.data(), envp.data());

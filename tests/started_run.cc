@@ -70,6 +70,7 @@ StartedRun::StartedRun(const TempDir& dir, const std::string& report_path,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    close_range(3, ~0U, 0);  // the test's own descriptors stay its own
     execvpe(argv[0], argv.data(), envp);
     _exit(127);
   }
