@@ -24,6 +24,12 @@ stage() {  # NAME COMMAND...: one stage, counted
     failed+=("$name")
   fi
 }
+cross_link_graph() {  # PRESET NM: built first, should the stage that
+  # builds it have stopped early
+  cmake --preset "$1" >/dev/null &&
+    cmake --build --preset "$1" -j "$jobs" >/dev/null &&
+    scripts/link-graph.sh "build-$1" "${@:2}"
+}
 build_and_test() {  # PRESET
   cmake --preset "$1" >/dev/null &&
     cmake --build --preset "$1" -j "$jobs" &&
@@ -49,9 +55,9 @@ stage "DOS under DOSBox" scripts/test-dos.sh
 # The arm64 and 32-bit ARM programs under qemu, on the Pis' CPUs.
 stage "ARM under qemu" scripts/test-arm.sh
 # The cross builds' libraries keep the same ladder.
-stage "link graph (windows)" scripts/link-graph.sh build-windows x86_64-w64-mingw32-nm
-stage "link graph (windows32)" scripts/link-graph.sh build-windows32 i686-w64-mingw32-nm
-stage "link graph (dos)" scripts/link-graph.sh build-dos
+stage "link graph (windows)" cross_link_graph windows x86_64-w64-mingw32-nm
+stage "link graph (windows32)" cross_link_graph windows32 i686-w64-mingw32-nm
+stage "link graph (dos)" cross_link_graph dos
 
 for name in "${failed[@]}"; do echo "test.sh: failed: $name"; done
 echo "${passed} passed, ${#failed[@]} failed"
