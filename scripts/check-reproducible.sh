@@ -11,8 +11,9 @@ commit=$(git rev-parse HEAD)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Open to all: one end-to-end case runs the program as an unprivileged user.
-chmod 755 "$work"
+# The folder stays as mktemp makes it, open to its owner only: every test
+# passes from there (one that runs the program as another user copies it
+# where that user can reach it).
 sums=()
 for folder in a second-build-elsewhere; do
   clone=$work/$folder/tallymoor

@@ -2,7 +2,10 @@
 # install-missing.sh: the one list of the Debian packages that building,
 # testing and packaging need, and the installation of those missing. As
 # root it installs them with apt-get, else through sudo when there is one;
-# otherwise it prints the one apt-get line needed and fails.
+# otherwise it prints the one apt-get line needed and fails. When another
+# apt or dpkg run holds the package manager's lock, it waits for it, five
+# minutes at most. What apt and dpkg print goes to a log, shown only when
+# they fail.
 set -euo pipefail
 
 packages=(cmake g++ make)
@@ -43,7 +46,10 @@ for package in "${packages[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
+# Wait for the lock another apt or dpkg run holds, but not for ever.
+wait_for_lock=(-o DPkg::Lock::Timeout=300)
+install=(apt-get "${wait_for_lock[@]}" install -y --no-install-recommends
+  "${missing[@]}")
 # A package of another architecture (wine32:i386) needs that architecture.
 architectures=()
 for package in "${missing[@]}"; do
@@ -51,16 +57,24 @@ for package in "${missing[@]}"; do
   [[ $arch != "$package" ]] || continue
   dpkg --print-foreign-architectures | grep -qx "$arch" || architectures+=("$arch")
 done
-if ((EUID == 0)); then
-  echo "install-missing.sh: installing ${missing[*]}" >&2
-  for arch in "${architectures[@]}"; do dpkg --add-architecture "$arch"; done
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive "${install[@]}"
-elif command -v sudo >/dev/null; then
-  echo "install-missing.sh: installing ${missing[*]} through sudo" >&2
-  for arch in "${architectures[@]}"; do sudo dpkg --add-architecture "$arch"; done
-  sudo apt-get update
-  sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+logged() {  # COMMAND...: runs it into the log; the log is shown if it fails
+  "$@" >>"$log" 2>&1 || {
+    cat "$log" >&2
+    echo "install-missing.sh: failed: $*" >&2
+    exit 1
+  }
+}
+as_root=()
+if ((EUID != 0)) && command -v sudo >/dev/null; then as_root=(sudo); fi
+if ((EUID == 0)) || ((${#as_root[@]})); then
+  echo "install-missing.sh: installing ${missing[*]}${as_root:+ through sudo}" >&2
+  for arch in "${architectures[@]}"; do
+    logged "${as_root[@]}" dpkg --add-architecture "$arch"
+  done
+  logged "${as_root[@]}" apt-get "${wait_for_lock[@]}" update
+  logged "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"
 else
   echo "install-missing.sh: these packages are missing; as root, run" >&2
   for arch in "${architectures[@]}"; do

@@ -4,8 +4,11 @@
 # and fails unless lintian finds neither an error nor a warning in it, it
 # holds exactly the expected files, and its manual page renders without a
 # warning. Then the packaged program files the bundled example: amd64 is
-# installed with dpkg -i, run from PATH and removed again with dpkg -r (so
-# this needs root); an ARM program runs under qemu's user mode, and the
+# installed with dpkg -i into a root of its own (dpkg --root, with its own
+# package database in a temporary folder), run from there through PATH
+# and removed again with dpkg -r; the machine's own packages, a tallymoor
+# installed there among them, are never touched, and the check fails if
+# that one changed. An ARM program runs under qemu's user mode, and the
 # end-to-end tests run against it too (scripts/test-arm.sh). The armhf and
 # armel packages carry the same 32-bit program, built for every ARM.
 set -euo pipefail
@@ -55,14 +58,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "$deb holds: $files"
 
 work=$(mktemp -d)
-installed=0
-cleanup() {
-  ((installed)) && dpkg -r tallymoor >/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# Open to all: one end-to-end case runs the program as an unprivileged user.
-chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 while read -r example; do
   cmp -s "examples/$example" "$work/root/usr/share/doc/tallymoor/examples/$example" ||
@@ -76,12 +72,27 @@ warnings=$(zcat "$work/root/usr/share/man/man1/tallymoor.1.gz" |
 file -b "$work/root/usr/bin/tallymoor" | grep -q 'statically linked' ||
   fail "the packaged program is not linked static"
 
+# What the machine has of tallymoor: its package's state and the bytes of
+# its files, which the check must leave as they are.
+machine_tallymoor() {
+  dpkg-query -W -f='${Status} ${Version}\n' tallymoor 2>/dev/null || true
+  dpkg-query -L tallymoor 2>/dev/null | while read -r path; do
+    [[ -f $path ]] && sha256sum "$path"
+  done
+  true
+}
 if [[ $arch == amd64 ]]; then
-  dpkg -i "$deb" >/dev/null
-  installed=1
-  [[ $(dpkg-query -W -f='${Version}' tallymoor) == 1.03-1 ]] ||
-    fail "dpkg installed version $(dpkg-query -W -f='${Version}' tallymoor)"
-  [[ $(command -v tallymoor) == /usr/bin/tallymoor ]] ||
+  before=$(machine_tallymoor)
+  # A root of our own: an empty package database, and a log of its own.
+  installed=$work/installed
+  mkdir -p "$installed/var/lib/dpkg/info" "$installed/var/lib/dpkg/updates"
+  touch "$installed/var/lib/dpkg/status"
+  private=(--root="$installed" --log="$work/dpkg.log")
+  dpkg "${private[@]}" -i "$deb" >/dev/null
+  version=$(dpkg-query --admindir="$installed/var/lib/dpkg" -W -f='${Version}' tallymoor)
+  [[ $version == 1.03-1 ]] || fail "dpkg installed version $version"
+  PATH=$installed/usr/bin:$PATH
+  [[ $(command -v tallymoor) == "$installed/usr/bin/tallymoor" ]] ||
     fail "tallymoor on PATH is $(command -v tallymoor), not the installed one"
   program=(tallymoor)
 else
@@ -114,10 +125,12 @@ for name in TETRIS.SC PACMAN.SC; do
 done
 
 if [[ $arch == amd64 ]]; then
-  dpkg -r tallymoor >/dev/null
-  installed=0
-  [[ ! -e /usr/bin/tallymoor ]] || fail "dpkg -r left /usr/bin/tallymoor"
-  echo "package-check: $(basename "$deb") is lintian-clean, installs, files the example and removes cleanly"
+  dpkg "${private[@]}" -r tallymoor >/dev/null
+  left=$(cd "$installed" && find . ! -type d ! -path './var/lib/dpkg/*')
+  [[ -z $left ]] || fail "dpkg -r left: $left"
+  [[ $(machine_tallymoor) == "$before" ]] ||
+    fail "the machine's tallymoor changed: was: ${before:-none}; is: $(machine_tallymoor)"
+  echo "package-check: $(basename "$deb") is lintian-clean, installs into a root of its own, files the example and removes cleanly; the machine's packages are untouched"
 else
   scripts/test-arm.sh "$arch" "$work/root/usr/bin/tallymoor"
   echo "package-check: $(basename "$deb") is lintian-clean; its program files the example and passes the end-to-end tests under ${run[0]} (scripts/test-arm.sh)"

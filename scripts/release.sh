@@ -4,8 +4,9 @@
 #
 #   tallymoor_VERSION_amd64.deb, _arm64.deb, _armhf.deb, _armel.deb
 #       scripts/package-check.sh: lintian-clean, the expected files, and
-#       the packaged program files the example (amd64 installed with dpkg,
-#       ARM under qemu, which also runs the end-to-end tests against it;
+#       the packaged program files the example (amd64 installed with dpkg
+#       into a root of its own, the machine's packages untouched; ARM under
+#       qemu, which also runs the end-to-end tests against it;
 #       armhf and armel hold the same program, for every 32-bit ARM)
 #   tallymoor-VERSION-win64.zip, -win32.zip
 #       the expected files (the manual page as MANUAL.TXT among them, plain
@@ -20,7 +21,8 @@
 # (SOURCE_DATE_EPOCH), and no program holds a build path or a link time.
 # scripts/check-reproducible.sh builds a release twice to show it.
 #
-# Needs root (the amd64 package is installed and removed again).
+# Needs root (dpkg installs the amd64 package, into a root of its own, and
+# removes it again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -47,6 +49,8 @@ for arch in amd64 arm64 armhf armel; do
   [[ $arch == amd64 ]] || build=build-pkg-$arch
   cp "$build/tallymoor_${version}_$arch.deb" dist/
 done
+# A sysop's installed tallymoor survives the package check untouched.
+scripts/test-package-check.sh "dist/tallymoor_${version}_amd64.deb"
 
 # The Windows zips, from builds of their own in which warnings only warn.
 for bits in 64 32; do
@@ -72,7 +76,6 @@ for bits in 64 32; do
   ! LC_ALL=C grep -q $'[^ -~\r]' "$top/MANUAL.TXT" &&
     grep -q $'^EXIT STATUS\r$' "$top/MANUAL.TXT" ||
     fail "$zip: MANUAL.TXT is not the manual page in plain ASCII"
-  chmod -R a+rX "$work"  # one case runs the program as another user
   TALLYMOOR_WINDOWS_PROGRAM=$top/tallymoor.exe \
     TALLYMOOR_WINDOWS_UNSTRIPPED=$build/tallymoor.exe scripts/test-windows.sh "win$bits"
   cp "$build/$zip" dist/

@@ -101,7 +101,7 @@ case "$platform" in
     # the first time) and end it again at the end.
     if wineserver -p 2>/dev/null; then
       trap 'wineserver -k 2>/dev/null || true' EXIT
-      wine wineboot --init </dev/null >/dev/null 2>&1
+      timeout -k 30 600 wine wineboot --init </dev/null >/dev/null 2>&1
     fi
     settings=("TMPDIR=$TMPDIR" "WINEPREFIX=$WINEPREFIX" "WINEDEBUG=$WINEDEBUG"
       "WINEDLLOVERRIDES=$WINEDLLOVERRIDES")
@@ -115,14 +115,27 @@ case "$platform" in
       echo "run-e2e.sh: ${emulator[$platform]} is missing (qemu-user-static)" >&2
       exit 1
     }
-    write_launcher tallymoor "$qemu" ${variant:+-cpu "$variant"} "$program" ;;
+    # The program lies beside its launcher, named from there: a case that
+    # runs it as another user copies the launcher's folder to where that
+    # user can reach it (tests/run_program.h, ProgramAsNobody).
+    # Each is renamed into place, never rewritten under a run still going.
+    cp "$program" "$launchers/program.$$"
+    mv -f "$launchers/program.$$" "$launchers/program"
+    printf '#!/bin/sh\nexec env -u PWD %s %s"${0%%/*}/program" "$@"\n' \
+      "$(quoted "$qemu")" "${variant:+-cpu $(quoted "$variant") }" \
+      >"$launchers/tallymoor.$$"
+    chmod +x "$launchers/tallymoor.$$"
+    mv -f "$launchers/tallymoor.$$" "$launchers/tallymoor" ;;
 esac
 echo "run-e2e.sh: $platform${variant:+ ($variant)}: $program through $launcher"
 
 export TALLYMOOR_COMMAND=$launcher
 filter=$(scripts/e2e-filter.sh "$platform" "$tests")
+# Every run of the program in a test is bounded (tests/run_program.h);
+# the whole run of the test binary is too, should a test wait elsewhere.
+limit=(timeout -k 30 "${TALLYMOOR_E2E_TIMEOUT:-1800}")
 if [[ $platform != dos ]]; then
-  "$tests" --gtest_filter="$filter" --gtest_brief=1 "$@"
+  "${limit[@]}" "$tests" --gtest_filter="$filter" --gtest_brief=1 "$@"
   exit
 fi
 # A DOSBox start per run: the cases are shared out among a few test
@@ -133,7 +146,7 @@ shards=4
 pids=()
 for ((i = 0; i < shards; i++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-    "$tests" --gtest_filter="$filter" --gtest_brief=1 "$@" \
+    "${limit[@]}" "$tests" --gtest_filter="$filter" --gtest_brief=1 "$@" \
     >"$logs/$i.log" 2>&1 &
   pids+=($!)
 done

@@ -35,7 +35,9 @@ logs=$(mktemp -d)
 trap 'wait; rm -rf "$logs"' EXIT
 # The DOS-only cases and the differential (two DOSBox starts at most) run
 # beside the end-to-end suites.
-build-dev/tests/tallymoor_dos_tests --gtest_brief=1 >"$logs/dos.log" 2>&1 &
+# Each DOSBox run is bounded within the tests; the test binary is too.
+timeout -k 30 "${TALLYMOOR_E2E_TIMEOUT:-1800}" \
+  build-dev/tests/tallymoor_dos_tests --gtest_brief=1 >"$logs/dos.log" 2>&1 &
 dos_pid=$!
 e2e=0
 scripts/run-e2e.sh dos "$@" || e2e=1

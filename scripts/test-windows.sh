@@ -33,6 +33,9 @@ cmake --build --preset dev -j "$jobs" --target tallymoor_windows_tests
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export TMPDIR="${TMPDIR:-/tmp}"
+# Each run under wine is bounded, so that a hang fails instead of waiting
+# for ever.
+limit=(timeout -k 30 "${TALLYMOOR_E2E_TIMEOUT:-1800}")
 
 for variant in "${variants[@]}"; do
   preset=windows
@@ -47,11 +50,11 @@ for variant in "${variants[@]}"; do
   export WINEPREFIX="$root/build-$preset/wineprefix" WINEARCH=$variant
   wineserver -p 2>/dev/null || true
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  wine wineboot --init </dev/null >/dev/null 2>&1
+  timeout -k 30 600 wine wineboot --init </dev/null >/dev/null 2>&1
 
   # The platform layer's own tests, an .exe of their own.
   echo "test-windows.sh: $variant: the platform layer's tests"
-  wine "build-$preset/tests/win32_layer/tallymoor_win32_tests.exe" --gtest_brief=1 \
+  "${limit[@]}" wine "build-$preset/tests/win32_layer/tallymoor_win32_tests.exe" --gtest_brief=1 \
     </dev/null
 
   # The program under test: the one built here, or another (such as the one
@@ -72,7 +75,7 @@ for variant in "${variants[@]}"; do
   launchers=$root/build-dev/e2e/windows-$variant
   TALLYMOOR_COMMAND=$launchers/tallymoor TALLYMOOR_WINE=$launchers/wine \
     TALLYMOOR_WINDOWS_EXE=$(realpath "$program") \
-    build-dev/tests/tallymoor_windows_tests --gtest_brief=1 "$@"
+    "${limit[@]}" build-dev/tests/tallymoor_windows_tests --gtest_brief=1 "$@"
   wineserver -k 2>/dev/null || true
   trap - EXIT
 done

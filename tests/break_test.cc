@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,17 +44,19 @@ TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
   ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
   StartedRun run(root, fifo_path, root.path(), {SIGHUP, SIGINT});
   ASSERT_TRUE(run.Started());
-  int fifo = open(fifo_path.c_str(), O_WRONLY);
-  ASSERT_GE(fifo, 0);
+  int fifo = run.FifoWriter(fifo_path);
+  ASSERT_GE(fifo, 0) << "the run never opened its report";
   Feed(fifo, "GO_HIGHSCORE : A.SC\r\n");
-  std::this_thread::sleep_for(100ms);
+  bool waits = run.Sleeps();
+  // A signal caught instead would end the wait at once, whatever comes
+  // after it.
   run.Send(SIGHUP);
   run.Send(SIGINT);
-  std::this_thread::sleep_for(100ms);
   Feed(fifo, "score 1\r\nSTOP_HIGHSCORE\r\n");
   close(fifo);
+  ASSERT_TRUE(waits) << "the run did not wait for more input";
 
-  EXPECT_EQ(0, run.EndsWithin(5s));
+  EXPECT_EQ(0, run.EndsWithin(kRunDeadline));
   EXPECT_EQ("", run.Output());
   EXPECT_EQ("", run.Console());
   EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
@@ -68,6 +72,8 @@ std::string CutShortAt(const char* location) {
 // waits for more ends it within a second. The report filed before stays
 // whole; the one it was copying is cut off its score file again.
 TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir root;
@@ -76,16 +82,18 @@ TEST(BreakWhileWaiting, ForFifoInputEndsTheRunWithinASecond) {
     WriteBytes(root / "B.SC", "old\r\n\x1a");
     StartedRun run(root, fifo_path, root.path());
     ASSERT_TRUE(run.Started());
-    int fifo = open(fifo_path.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
+    int fifo = run.FifoWriter(fifo_path);
+    ASSERT_GE(fifo, 0) << "the run never opened its report";
     Feed(fifo, kReportA + std::string(300, 'x') +
                    "\r\nGO_HIGHSCORE : B.SC\r\nscore 2\r\n");
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for input";
-    run.Send(signal);
-
-    EXPECT_EQ(254, run.EndsWithin(1s));
+    bool waits = run.Sleeps();
+    if (waits) run.Send(signal);
+    int status = run.EndsWithin(within_a_second);
     close(fifo);
+    ASSERT_TRUE(waits) << "did not wait for input";
+
+    EXPECT_EQ(254, status) << "still running " << within_a_second.count()
+                           << " ms after the break";
     EXPECT_EQ(CutShortAt("0001:0080"), run.Output());
     EXPECT_EQ("^C\r\n", run.Console());
     EXPECT_EQ(kReportA, ReadBytes(root / "A.SC"));
@@ -98,13 +106,14 @@ TEST(BreakWhileWaiting, ForAFifoWriterEndsTheRunWithinASecond) {
   TempDir root;
   std::string fifo_path = root / "report";
   ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));
+  const auto within_a_second = WithinASecond(root);
   StartedRun run(root, fifo_path, root.path());
   ASSERT_TRUE(run.Started());
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(-1, run.EndsWithin(0ms)) << "did not wait for a writer";
+  ASSERT_TRUE(run.Sleeps()) << "did not wait for a writer";
   run.Send(SIGINT);
 
-  EXPECT_EQ(254, run.EndsWithin(1s));
+  EXPECT_EQ(254, run.EndsWithin(within_a_second))
+      << "still running " << within_a_second.count() << " ms after the break";
   EXPECT_EQ(CutShortAt("0001:0010"), run.Output());
   EXPECT_EQ("^C\r\n", run.Console());
 }
@@ -171,6 +180,8 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
       {"a FIFO: whole reports without end", SIGHUP, true, "", kReportA, true,
        "", old_b},
   };
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     TempDir root;
@@ -189,11 +200,15 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
     StartedRun run(root, report_path, fbb);
     ASSERT_TRUE(run.Started());
     if (c.fifo) writer.emplace(report_path, c.head, bodies);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(-1, run.EndsWithin(0ms)) << "the input ended";
+    // Under way: the report open, and what it files first filed.
+    ASSERT_TRUE(run.Holds(report_path)) << "the run never opened its report";
+    if (c.whole_reports || !c.a_after.empty()) {
+      ASSERT_TRUE(run.Wrote(fbb + "/A.SC")) << "the run filed nothing";
+    }
     run.Send(c.signal);
 
-    EXPECT_EQ(254, run.EndsWithin(1s));
+    EXPECT_EQ(254, run.EndsWithin(within_a_second))
+        << "still running " << within_a_second.count() << " ms after the break";
     // Cut short in the read of a line or in the test for the end after it.
     EXPECT_TRUE(run.Output() == CutShortAt("0001:00A0") ||
                 run.Output() == CutShortAt("0001:0080"))
@@ -212,6 +227,35 @@ TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
       EXPECT_EQ(c.a_after, a);
     }
   }
+}
+
+// A break that comes before the run opens its report file: a regular
+// report file is still filed whole, and then the run ends as a break.
+// strace sends the break at the first call that names the report file.
+TEST(BreakBeforeTheReportOpens, RegularReportIsStillFiledWhole) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
+  }
+  TempDir root;
+  std::string fbb = root / "fbb";
+  std::filesystem::create_directory(fbb);
+  const std::string report =
+      kReportA + "between\r\nGO_HIGHSCORE : B.SC\r\nscore 2\r\n";
+  WriteBytes(root / "report.txt", report);
+  ProgramRun run = RunProgram(
+      {root / "report.txt"},
+      // The sanitizer build's leak check cannot work under ptrace.
+      {"FBB=" + fbb, "ASAN_OPTIONS=detect_leaks=0"},
+      {"strace", "-f", "-qq", "-o", "/dev/null", "-P", root / "report.txt",
+       "-e", "inject=all:signal=SIGINT:when=1"});
+
+  EXPECT_EQ(255, run.exit_status);
+  EXPECT_EQ("", run.standard_output);
+  EXPECT_EQ("^C\r\n", run.console);
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{
+          {"A.SC", kReportA}, {"B.SC", "GO_HIGHSCORE : B.SC\r\nscore 2\r\n"}}),
+      DirectoryFiles(fbb));
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.h"
+#include "started_run.h"
 #include "textfile/io_stop.h"
 #include "textfile/line_file_places.h"
 
@@ -41,7 +44,9 @@ struct ClosedStreamsCase {
   std::string console;  ///< on standard error, where it is open
   /// What starts the closing shell, for the run's SCORES.SC.
   std::vector<std::string> (*wrapper)(const std::string& score_path);
-  bool lock_held = false;  ///< another process locks SCORES.SC meanwhile
+  /// Another process locks SCORES.SC meanwhile, and the run gets SIGTERM
+  /// once it waits for that lock.
+  bool break_in_lock_wait = false;
   std::vector<std::string> environment = {};  ///< besides FBB
 };
 
@@ -63,7 +68,7 @@ void RunWithStreamsClosed(const ClosedStreamsCase& c) {
     WriteBytes(fbb + "/SCORES.SC", kOld);
     WriteBytes(root / "report.txt", c.report);
     int held = -1;
-    if (c.lock_held) {
+    if (c.break_in_lock_wait) {
       held = open((fbb + "/SCORES.SC").c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(held, 0);
       ASSERT_EQ(0, flock(held, LOCK_EX));
@@ -73,8 +78,19 @@ void RunWithStreamsClosed(const ClosedStreamsCase& c) {
                   {"/bin/sh", "-c", "exec \"$@\"" + redirects, "sh"});
     std::vector<std::string> environment = c.environment;
     environment.push_back("FBB=" + fbb);
-    ProgramRun run = RunProgram({root / "report.txt"}, environment, prefix);
+    ProgramRun run;
+    std::thread runner(
+        [&] { run = RunProgram({root / "report.txt"}, environment, prefix); });
+    pid_t waiter = -1;
+    if (c.break_in_lock_wait) {
+      waiter = LockWaiter(fbb + "/SCORES.SC");
+      if (waiter > 0) kill(waiter, SIGTERM);
+    }
+    runner.join();
     if (held >= 0) close(held);
+    if (c.break_in_lock_wait) {
+      EXPECT_GT(waiter, 0) << "no wait for the lock";
+    }
 
     EXPECT_EQ(c.status, run.exit_status);
     EXPECT_EQ(output_open ? c.output : "", run.standard_output);
@@ -106,19 +122,13 @@ TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
 // standard output: never into a score file, not even the one whose lock
 // the other process holds.
 TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
-  auto wrapper = [](const std::string& score_path) {
-    std::vector<std::string> words = KillGuard(score_path);
-    words.insert(words.end(),
-                 {"timeout", "--preserve-status", "-s", "TERM", "0.5"});
-    return words;
-  };
   std::string first = Report("FIRST.SC", "filed");
   RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
                         {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
                         254,
                         "Runtime error 254 at 0001:0040.\r\n",
                         "^C\r\n",
-                        wrapper,
+                        KillGuard,
                         true});
 }
 
@@ -147,6 +157,35 @@ TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
        false,
        // The sanitizer build's leak check cannot work under ptrace.
        {"ASAN_OPTIONS=detect_leaks=0"}});
+}
+
+// Five descriptors are enough for a run filing into a score file that is
+// there: the three standard streams, the report file and the score file.
+// Whichever of the three is closed, the stand-in the run opens for it must
+// be the only one, or the score file finds no descriptor free.
+TEST(DescriptorLimit, FiveAreEnoughWithAnyStandardStreamClosed) {
+  const std::string report = Report("SCORES.SC", "new") + "after\r\n";
+  // The shell closes the stream for itself before it lowers the limit
+  // (under the limit it cannot copy the stream away to close it), then
+  // becomes the program.
+  for (const char* closed :
+       {"", "exec 0>&- && ", "exec 1>&- && ", "exec 2>&- && "}) {
+    SCOPED_TRACE(std::string("closed:") + closed);
+    TempDir root;
+    std::string fbb = root / "fbb";
+    std::filesystem::create_directory(fbb);
+    WriteBytes(fbb + "/SCORES.SC", kOld);
+    WriteBytes(root / "report.txt", report);
+    ProgramRun run =
+        RunProgram({root / "report.txt"}, {"FBB=" + fbb},
+                   {"/bin/sh", "-c",
+                    std::string(closed) + "ulimit -n 5 && exec \"$@\"", "sh"});
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("", run.standard_output);
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ((FileMap{{"SCORES.SC", kOld + Report("SCORES.SC", "new")}}),
+              DirectoryFiles(fbb));
+  }
 }
 
 }  // namespace

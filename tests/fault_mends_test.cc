@@ -18,6 +18,7 @@
 #include "filing/filing_places.h"
 #include "program_texts.h"
 #include "run_program.h"
+#include "started_run.h"
 #include "textfile/line_file_places.h"
 
 namespace tallymoor {
@@ -166,15 +167,11 @@ TEST(PosixLimits, UnreadableDirectoryStopsBeforeAnyCreation) {
   std::filesystem::create_directory(fbb);
   WriteBytes(fbb + "/tetris.sc", "old\r\n");
   WriteBytes(root / "report.txt", kOneReport);
-  std::vector<std::string> prefix;
-  if (geteuid() == 0) {
-    // Root reads every directory; an unprivileged user does not.
-    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-              "--"};
-    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
-  }
+  // Root reads every directory; an unprivileged user does not.
+  std::vector<std::string> command = ProgramAsNobody(root.path());
+  command.push_back(root / "report.txt");
   ASSERT_EQ(0, chmod(fbb.c_str(), 0333));
-  ProgramRun run = RunProgram({root / "report.txt"}, {"FBB=" + fbb}, prefix);
+  ProgramRun run = RunCommand(command, {"FBB=" + fbb});
   ASSERT_EQ(0, chmod(fbb.c_str(), 0755));
   EXPECT_EQ(5, run.exit_status);
   EXPECT_EQ(RuntimeErrorMessage(5, filing_place::kLockDirectory),
@@ -207,13 +204,18 @@ TEST(PosixRaces, CaseVariantsCreatedAtOnceMakeOneFile) {
           [&, i] { runs[i] = RunProgram({fifos[i]}, {"FBB=" + fbb}); });
     }
     int writers[2];
-    for (int i = 0; i < 2; ++i) writers[i] = open(fifos[i].c_str(), O_WRONLY);
+    for (int i = 0; i < 2; ++i) writers[i] = OpenFifoWriter(fifos[i]);
     for (int i = 0; i < 2; ++i) {
+      if (writers[i] < 0) continue;
       EXPECT_EQ(static_cast<ssize_t>(reports[i].size()),
                 write(writers[i], reports[i].data(), reports[i].size()));
     }
-    for (int fd : writers) close(fd);
+    for (int fd : writers) {
+      if (fd >= 0) close(fd);
+    }
     for (std::thread& thread : threads) thread.join();
+    ASSERT_TRUE(writers[0] >= 0 && writers[1] >= 0)
+        << "a run never opened its report";
 
     FileMap files = DirectoryFiles(fbb);
     for (const ProgramRun& run : runs) EXPECT_EQ(0, run.exit_status);

@@ -33,10 +33,13 @@ class ProgramFiling : public ::testing::Test {
       WriteBytes(fbb() + "/" + name, bytes);
   }
 
+  /// `program`: the words that start the program, when not the usual ones.
   ProgramRun File(const std::string& report_bytes,
-                  const std::vector<std::string>& prefix = {}) {
+                  std::vector<std::string> program = {}) {
     WriteBytes(report(), report_bytes);
-    ProgramRun run = RunProgram({report()}, {"FBB=" + fbb()}, prefix);
+    if (program.empty()) program = {ProgramCommand()};
+    program.push_back(report());
+    ProgramRun run = RunCommand(program, {"FBB=" + fbb()});
     EXPECT_EQ(report_bytes, ReadBytes(report())) << "the report file changed";
     EXPECT_EQ("", run.console);
     return run;
@@ -376,19 +379,28 @@ TEST_F(PosixProgram, NewScoreFilesGetTheUmaskedMode) {
 
 // Root may write anywhere, so the case runs as an unprivileged user there.
 TEST_F(PosixProgram, ReadOnlyScoreFileIsAccessDenied) {
-  std::vector<std::string> prefix;
-  if (geteuid() == 0) {
-    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-              "--"};
-    ASSERT_EQ(0, chmod(tmp_.path().c_str(), 0755));
-    ASSERT_EQ(0, chmod(fbb().c_str(), 0777));
-  }
+  std::vector<std::string> program = ProgramAsNobody(tmp_.path());
+  ASSERT_EQ(0, chmod(fbb().c_str(), 0777));
   Put({{"TETRIS.SC", "OLD\r\n"}});
   ASSERT_EQ(0, chmod((fbb() + "/TETRIS.SC").c_str(), 0444));
-  ProgramRun run = File(kOneReport, prefix);
+  ProgramRun run = File(kOneReport, program);
   EXPECT_EQ(5, run.exit_status);
   EXPECT_EQ(Stop(5, line_file_place::kOpenForAppend), run.standard_output);
   EXPECT_EQ((FileMap{{"TETRIS.SC", "OLD\r\n"}}), DirectoryFiles(fbb()));
+}
+
+// A GO line without a name names FBB's directory itself; where that is
+// missing, the creation of the score file is refused: access denied.
+TEST_F(PosixProgram, NamelessReportIntoAMissingFbbIsAccessDenied) {
+  for (const char* go :
+       {"GO_HIGHSCORE", "GO_HIGHSCORE : ", "GO_HIGHSCORE :              "}) {
+    SCOPED_TRACE(go);
+    WriteBytes(report(), go + "\r\nx\r\nSTOP_HIGHSCORE\r\n"s);
+    ProgramRun run = RunProgram({report()}, {"FBB=" + (tmp_ / "nowhere")});
+    EXPECT_EQ(5, run.exit_status);
+    EXPECT_EQ(Stop(5, line_file_place::kCreateFile), run.standard_output);
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "nowhere"));
+  }
 }
 
 }  // namespace

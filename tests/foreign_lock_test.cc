@@ -102,6 +102,8 @@ TEST_F(ForeignLock, RunWaitsForEveryKindThenAppendsAfterTheHolder) {
 }
 
 TEST_F(ForeignLock, BreakEndsTheWaitForEveryKindWithinASecond) {
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   for (const Holder& holder : kHolders) {
     SCOPED_TRACE(holder.why);
     int held = open(score().c_str(), O_RDWR | O_CLOEXEC);
@@ -111,9 +113,10 @@ TEST_F(ForeignLock, BreakEndsTheWaitForEveryKindWithinASecond) {
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(-1, run.EndsWithin(milliseconds(300)));
     run.Send(SIGTERM);
-    int status = run.EndsWithin(milliseconds(1000));
+    int status = run.EndsWithin(within_a_second);
     close(held);
-    EXPECT_EQ(254, status) << "still waiting a second after the request";
+    EXPECT_EQ(254, status) << "still waiting " << within_a_second.count()
+                           << " ms after the request";
     if (status < 0) run.EndsWithin(milliseconds(10000));
     EXPECT_EQ(kOld, ReadBytes(score()));
   }

@@ -263,6 +263,26 @@ TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {
   EXPECT_EQ(0u, files.OpenHandles());
 }
 
+// A file destroyed while open (a stop unwinding past it) gives its handle
+// back, and is no reader any more: a later cut of the same file by a
+// writer, which ends every reader of it there, must not reach it.
+TEST(LineFileLifetime, DestroyedWhileOpenLeavesNoHandleAndNoReader) {
+  FakeFiles files;
+  files.entries["r"].bytes = "A\r\n\x1a";
+  std::optional<LineFile> reader;
+  reader.emplace(files);
+  OpenForReading(*reader, "r");
+  reader.reset();  // its storage stays, as a stale pointer would find it
+  EXPECT_EQ(0u, files.OpenHandles());
+
+  LineFile writer(files);
+  OpenForAppend(writer, "r");  // cuts the Ctrl-Z
+  WriteLine(writer, Text255("B"));
+  CloseFile(writer);
+  EXPECT_EQ("A\r\nB\r\n", files.entries["r"].bytes);
+  EXPECT_EQ(0u, files.OpenHandles());
+}
+
 struct StopCase {
   const char* why;
   std::optional<FileOp> failing;  // fails with `number` when set

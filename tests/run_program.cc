@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +59,9 @@ ProgramRun RunCommand(const std::vector<std::string>& words,
     dup2(null_in, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    // Nothing more than the three streams: the test process's own
+    // descriptors (ctest's among them) are not the program's.
+    close_range(3, ~0U, 0);
     if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
     // A wrapper such as setpriv is found on PATH; the program by its path.
     execvpe(argv[0], argv.data(), envp.data());
@@ -68,12 +73,35 @@ ProgramRun RunCommand(const std::vector<std::string>& words,
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.standard_output, &run.console};
   int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+  auto give_up = std::chrono::steady_clock::now() + kRunDeadline;
+  int status = 0;
+  for (;;) {
+    // Both pipes at their end is not yet the end: the child may have
+    // closed them (a case's `>&-`) and go on.
+    if (open_pipes == 0) {
+      pid_t got = waitpid(child, &status, WNOHANG);
+      if (got == child || (got < 0 && errno != EINTR)) break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      // The child leads a session of its own: end all it started.
+      kill(-child, SIGKILL);
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      run.console += "[killed: still running after " +
+                     std::to_string(kRunDeadline.count()) + " s]";
       break;
     }
-    for (int i = 0; i < 2; ++i) {
+    int wait_ms = static_cast<int>(std::min<long long>(left.count(), 100));
+    if (open_pipes == 0) {
+      poll(nullptr, 0, std::min(wait_ms, 5));
+      continue;
+    }
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    for (int i = 0; ready > 0 && i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char chunk[4096];
       ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
@@ -86,12 +114,46 @@ ProgramRun RunCommand(const std::vector<std::string>& words,
       }
     }
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
   }
   run.exit_status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+std::vector<std::string> ProgramAsNobody(const std::string& dir) {
+  if (geteuid() != 0) return {ProgramCommand()};
+  const fs::path command = ProgramCommand();
+  const fs::path copies = fs::path(dir) / "program-as-nobody";
+  fs::create_directory(copies);
+  std::ifstream first(command, std::ios::binary);
+  char magic[2] = {};
+  first.read(magic, 2);
+  if (magic[0] == '#' && magic[1] == '!') {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(command.parent_path())) {
+      if (!entry.is_regular_file()) continue;
+      fs::copy_file(entry.path(), copies / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  } else {
+    fs::copy_file(command, copies / command.filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  fs::permissions(dir, open_to_all, fs::perm_options::add);
+  fs::permissions(copies, open_to_all, fs::perm_options::add);
+  for (const fs::directory_entry& entry : fs::directory_iterator(copies))
+    fs::permissions(entry.path(), open_to_all, fs::perm_options::add);
+  return {"setpriv",
+          "--reuid=65534",
+          "--regid=65534",
+          "--clear-groups",
+          "--",
+          (copies / command.filename()).string()};
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -3,6 +3,7 @@
 #ifndef TALLYMOOR_TESTS_RUN_PROGRAM_H_
 #define TALLYMOOR_TESTS_RUN_PROGRAM_H_
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ struct ProgramRun {
 /// its program under wine, qemu or DOSBox.
 std::string ProgramCommand();
 
+/// How long any one run a test starts may take before it is killed: far
+/// beyond what a run needs even under an emulator on a busy machine, so
+/// that a run that never ends fails its test instead of hanging it.
+inline constexpr std::chrono::seconds kRunDeadline{120};
+
 /// Runs `prefix` + the program + `arguments` with exactly `environment`, in
 /// `working_dir` when it is not empty.
 ProgramRun RunProgram(const std::vector<std::string>& arguments,
@@ -31,9 +37,21 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
 
 /// Runs `command` (its first word found on PATH) as `RunProgram` runs the
 /// program: with exactly `environment`, in `working_dir` when not empty.
+/// Its session is killed when it has not ended after kRunDeadline; the
+/// status is then 128 + SIGKILL and the console says so.
 ProgramRun RunCommand(const std::vector<std::string>& command,
                       const std::vector<std::string>& environment,
                       const std::string& working_dir = "");
+
+/// For a case root would pass for the wrong reason (root may write a
+/// read-only file): the words that start the program as user nobody when
+/// the test runs as root, else the program itself. Nobody may not reach
+/// the build folder (a checkout in a home of mode 0700), so what the
+/// program's command starts is copied into `dir` first, which is opened to
+/// everyone: the program, or a launcher (a script) with the files that lie
+/// beside it, which is where a launcher keeps what it starts besides the
+/// system's own programs.
+std::vector<std::string> ProgramAsNobody(const std::string& dir);
 
 /// Test files: whole bytes in, whole bytes out.
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -45,19 +45,13 @@ void SignalDuringFiling(const std::string& tail, int want_status,
   std::string score_path = fbb + "/SCORES.SC";
   StartedRun run(root, report_path, fbb);
   ASSERT_TRUE(run.Started());
-  // Wait until filing is well under way, then ask the run to end.
-  std::uintmax_t size_at_signal = 0;
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code ignored;
-    size_at_signal = fs::file_size(score_path, ignored);
-    if (!ignored && size_at_signal > 0) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  // Once filing is under way, ask the run to end.
+  ASSERT_TRUE(run.Wrote(score_path)) << "the run filed nothing";
+  std::error_code ignored;
+  std::uintmax_t size_at_signal = fs::file_size(score_path, ignored);
   run.Send(SIGTERM);
-  int status = run.EndsWithin(std::chrono::seconds(60));
+  int status = run.EndsWithin(kRunDeadline);
 
-  ASSERT_GT(size_at_signal, 0u);
   ASSERT_LT(size_at_signal, filed.size()) << "the run ended before the signal";
   EXPECT_EQ(want_status, status);
   EXPECT_EQ(want_output, run.Output());
@@ -105,15 +99,18 @@ TEST(TerminationRequest, RunWaitingForALockEndsWithinASecond) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
 
+  TempDir scratch;
+  const auto within_a_second = WithinASecond(scratch);
   StartedRun run(root, root / "report.txt", root.path());
   ASSERT_TRUE(run.Started());
-  ASSERT_EQ(-1, run.EndsWithin(std::chrono::milliseconds(500)))
-      << "did not wait for the lock";
-  run.Send(SIGTERM);
-  int status = run.EndsWithin(std::chrono::seconds(1));
+  pid_t waiter = LockWaiter(score_path);
+  if (waiter == run.Pid()) run.Send(SIGTERM);
+  int status = run.EndsWithin(within_a_second);
   close(held);
-  EXPECT_EQ(254, status) << "still waiting a second after the request";
-  if (status < 0) status = run.EndsWithin(std::chrono::seconds(10));
+  ASSERT_EQ(run.Pid(), waiter) << "did not wait for the lock";
+  EXPECT_EQ(254, status) << "still waiting " << within_a_second.count()
+                         << " ms after the request";
+  if (status < 0) status = run.EndsWithin(kRunDeadline);
 
   // Cut short, the report is not filed in full: a line and 254, not 255.
   EXPECT_EQ(254, status);

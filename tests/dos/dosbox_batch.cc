@@ -151,6 +151,11 @@ DosboxRun::DosboxRun(const std::string& drive_c, const std::string& batch,
   // DOSBox keeps its own settings under HOME; keep them out of the user's.
   const std::string home = drive_c + "-home";
   fs::create_directories(home);
+  // The settings are copied beside them: another user may not reach the
+  // checkout (a home of mode 0700).
+  const std::string config = home + "/dosbox.conf";
+  fs::copy_file(SourceFile("tests/dos/dosbox.conf"), config,
+                fs::copy_options::overwrite_existing);
   std::vector<std::string> words;
   if (unprivileged && geteuid() == 0) {
     GiveTree(drive_c, kNobody);
@@ -158,7 +163,6 @@ DosboxRun::DosboxRun(const std::string& drive_c, const std::string& batch,
     words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
              "--"};
   }
-  const std::string config = SourceFile("tests/dos/dosbox.conf");
   words.insert(words.end(), {"dosbox", "-conf", config, "-noconsole", "-c",
                              "mount c " + drive_c});
   for (const std::string& mount : mounts) {
