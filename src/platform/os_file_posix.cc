@@ -4,16 +4,15 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "platform/dos_error.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
+#include "platform/wait_posix.h"
 
 namespace tallymoor {
 
@@ -25,47 +24,6 @@ template <typename Call>
 auto Retried(Call call) {
   for (;;) {
     auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
-
-extern "C" void NoteTick(int) {}
-
-// Ticks every second while it lives, each tick ending a call that waits. A
-// break's own signal ends the call too, but one that came just before the
-// call began would be missed; the next tick catches it.
-class BreakTimer {
- public:
-  BreakTimer() {
-    struct sigaction action = {};
-    action.sa_handler = NoteTick;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval every_second = {{1, 0}, {1, 0}};
-    setitimer(ITIMER_REAL, &every_second, nullptr);
-  }
-  ~BreakTimer() {
-    int saved = errno;
-    itimerval off = {};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    errno = saved;
-  }
-  BreakTimer(const BreakTimer&) = delete;
-  BreakTimer& operator=(const BreakTimer&) = delete;
-};
-
-// Makes a call that may wait as long as another process likes (for a lock
-// it holds, for a FIFO's writer): again after each signal, until it ends on
-// its own or a user break is seen, which makes `broken` true.
-template <typename Call>
-int WaitedFor(Call call, bool& broken) {
-  BreakTimer timer;
-  for (;;) {
-    if (UserBreakSeen()) {
-      broken = true;
-      return -1;
-    }
-    int result = call();
     if (result != -1 || errno != EINTR) return result;
   }
 }
