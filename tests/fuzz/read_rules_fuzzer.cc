@@ -1,6 +1,6 @@
 // read_rules_fuzzer.cc: any bytes read through LineFile give the lines the
 // DOS rules give, write back as those lines with CR LF, and take an append
-// after their text, the trailing Ctrl-Z cut as the rules say.
+// after their text, cut at Ctrl-Z as the rules say.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +18,6 @@ namespace {
 [[noreturn]] void Broken(const char* rule) {
   std::fprintf(stderr, "rule broken: %s\n", rule);
   std::abort();
-}
-
-// A file opened for appending keeps its text up to the first Ctrl-Z of its
-// last 128 bytes, or all of it.
-std::string TextKeptByAppend(const std::string& bytes) {
-  std::size_t start = bytes.size() > 128 ? bytes.size() - 128 : 0;
-  std::size_t ctrl_z = bytes.find('\x1a', start);
-  return ctrl_z == std::string::npos ? bytes : bytes.substr(0, ctrl_z);
 }
 
 void CheckInput(const std::string& bytes) {
@@ -60,7 +52,8 @@ void CheckInput(const std::string& bytes) {
     written += line + "\r\n";
   }
   if (files.entries["out"].bytes != written) Broken("lines written back");
-  if (files.entries["in"].bytes != TextKeptByAppend(bytes) + "added\r\n") {
+  if (files.entries["in"].bytes !=
+      bytes.substr(0, ReferenceTextEnd(bytes)) + "added\r\n") {
     Broken("append after the text");
   }
 }
