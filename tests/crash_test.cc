@@ -21,9 +21,6 @@
 namespace tallymoor {
 namespace {
 
-const std::string kFbb = "/fbb";
-const std::string kReportPath = "/report.txt";
-
 // The number of reports the scenario files into `name` that `state` holds
 // after the file's old text (as it was, or after its Ctrl-Z cut), whole
 // and in order; with `torn` the beginning of the next one may follow.
@@ -115,14 +112,7 @@ void CrashEverySweptRun(const Scenario& s, Fault fault, bool persistent) {
     SCOPED_TRACE(testing::Message()
                  << s.name << ", " << FaultName(fault)
                  << (persistent ? " from" : " at") << " operation " << k);
-    FakeFiles files;
-    files.entries[kFbb].directory = true;
-    files.entries[kReportPath].bytes = s.report;
-    for (const auto& [name, bytes] : s.existing) {
-      files.entries[kFbb + "/" + name].bytes = bytes;
-    }
-    files.injection = Injection{fault, k, persistent};
-    FakeRun run = RunInChild(files, kReportPath, kFbb);
+    FakeRun run = RunScenario(s, Injection{fault, k, persistent});
     // A failed read in the search for a trailing Ctrl-Z is ignored; the
     // first other fault stops the run.
     bool stopped = false, cut_unsure = false;

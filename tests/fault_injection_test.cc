@@ -170,9 +170,6 @@ Strikes ReadStrikes(const std::vector<Struck>& struck) {
   return strikes;
 }
 
-const std::string kFbb = "/fbb";
-const std::string kReportPath = "/report.txt";
-
 // Runs the scenario with `fault` striking the k-th operation, alone and
 // persistent, for k = 1, 2, ... until a run meets no fault.
 void Sweep(const Scenario& s, Fault fault, bool persistent) {
@@ -181,14 +178,7 @@ void Sweep(const Scenario& s, Fault fault, bool persistent) {
     SCOPED_TRACE(testing::Message()
                  << s.name << ", " << FaultName(fault)
                  << (persistent ? " from" : " at") << " operation " << k);
-    FakeFiles files;
-    files.entries[kFbb].directory = true;
-    files.entries[kReportPath].bytes = s.report;
-    for (const auto& [name, bytes] : s.existing) {
-      files.entries[kFbb + "/" + name].bytes = bytes;
-    }
-    files.injection = Injection{fault, k, persistent};
-    FakeRun outcome = RunInChild(files, kReportPath, kFbb);
+    FakeRun outcome = RunScenario(s, Injection{fault, k, persistent});
 
     std::map<std::string, std::string> actual;
     for (auto& [path, bytes] : outcome.files) {

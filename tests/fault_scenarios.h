@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_files.h"
+#include "fake_run.h"
+
 namespace tallymoor {
 
 inline std::string Joined(const std::vector<std::string>& lines) {
@@ -82,6 +85,23 @@ inline const NamedScenario kFaultScenarios[] = {
     {"OneReport", &OneReport},
     {"SeveralFiles", &SeveralFiles},
     {"TrailingCtrlZ", &TrailingCtrlZ}};
+
+/// Where a scenario's run stands: FBB's directory and its report file.
+const std::string kFbb = "/fbb";
+const std::string kReportPath = "/report.txt";
+
+/// Runs the scenario in a child, on its score files as they stood before,
+/// with `injection` striking the run.
+inline FakeRun RunScenario(const Scenario& s, const Injection& injection) {
+  FakeFiles files;
+  files.entries[kFbb].directory = true;
+  files.entries[kReportPath].bytes = s.report;
+  for (const auto& [name, bytes] : s.existing) {
+    files.entries[kFbb + "/" + name].bytes = bytes;
+  }
+  files.injection = injection;
+  return RunInChild(files, kReportPath, kFbb);
+}
 
 /// How a test's log shows a scenario.
 inline void PrintTo(const NamedScenario& s, std::ostream* out) {
