@@ -101,6 +101,21 @@ class WindowsProgram : public ::testing::Test {
     return RunProgram({report()}, {"FBB=" + fbb()});
   }
 
+  // Two runs, each of `reports[run]`, filed into TETRIS.SC at once: both
+  // ended 0, and the file holds every report of each whole, in order.
+  void ExpectBothFiledWhole(const ProgramRun (&runs)[2],
+                            const std::string (&reports)[2], int each) {
+    EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
+    EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
+    auto taken = WholeReportsIn(
+        ReadBytes(fbb() + "/TETRIS.SC"),
+        {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
+    ASSERT_TRUE(taken) << "a report torn or mixed";
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(FirstReports(each), (*taken)[run]) << "reports lost";
+    }
+  }
+
   std::string program_;
   std::string wine_;
   TempDir tmp_;
@@ -370,15 +385,7 @@ TEST_F(WindowsProgram, RunsAtOnceTakeTurnsAtTheScoreFile) {
       [&] { runs[1] = RunProgram({tmp_ / "report1.txt"}, {"FBB=" + fbb()}); });
   runs[0] = RunProgram({tmp_ / "report0.txt"}, {"FBB=" + fbb()});
   second.join();
-  EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
-  EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
-  auto taken = WholeReportsIn(
-      ReadBytes(fbb() + "/TETRIS.SC"),
-      {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
-  ASSERT_TRUE(taken) << "a report torn or mixed";
-  for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(FirstReports(kOneReports), (*taken)[run]) << "reports lost";
-  }
+  ExpectBothFiledWhole(runs, reports, kOneReports);
 }
 
 // The Windows program under wine and the Linux program filing into one
@@ -411,15 +418,7 @@ TEST_F(WindowsProgram, FilesBesideTheLinuxProgramIntoOneFile) {
   });
   runs[0] = RunProgram({tmp_ / "report0.txt"}, {"FBB=" + fbb()});
   linux_run.join();
-  EXPECT_EQ(0, runs[0].exit_status) << runs[0].standard_output;
-  EXPECT_EQ(0, runs[1].exit_status) << runs[1].standard_output;
-  auto taken = WholeReportsIn(
-      ReadBytes(fbb() + "/TETRIS.SC"),
-      {ReportsOf(reports[0]).reports, ReportsOf(reports[1]).reports});
-  ASSERT_TRUE(taken) << "a report torn or mixed";
-  for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(FirstReports(kReportsEach), (*taken)[run]) << "reports lost";
-  }
+  ExpectBothFiledWhole(runs, reports, kReportsEach);
 }
 
 // Both programs, given the same FBB directory and report file, must leave
