@@ -4,10 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <latch>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "run_program.h"
@@ -63,16 +61,7 @@ TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
     WriteBytes(report_paths.back(), bytes);
   }
 
-  std::vector<ProgramRun> runs(kRuns);
-  std::latch start(kRuns);
-  std::vector<std::thread> threads;
-  for (int run = 0; run < kRuns; ++run) {
-    threads.emplace_back([&, run] {
-      start.arrive_and_wait();
-      runs[run] = RunProgram({report_paths[run]}, {"FBB=" + fbb});
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  std::vector<ProgramRun> runs = RunAllAtOnce(report_paths, fbb);
 
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);

@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <latch>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "reference_rules.h"
@@ -94,6 +92,7 @@ TEST(ExfatFuse, RunsInEverySpellingTakeTurnsAtOneFile) {
     WriteBytes(disk.path() + "/" + stored, "old\r\n");
     constexpr int kRuns = 21;
     std::vector<ReportList> expected(kRuns);
+    std::vector<std::string> report_paths;
     for (int run = 0; run < kRuns; ++run) {
       std::string bytes;
       for (int i = 0; i < 3; ++i) {
@@ -104,19 +103,10 @@ TEST(ExfatFuse, RunsInEverySpellingTakeTurnsAtOneFile) {
         expected[run].push_back(report);
         bytes += report;
       }
-      WriteBytes(root / ("report" + std::to_string(run)), bytes);
+      report_paths.push_back(root / ("report" + std::to_string(run)));
+      WriteBytes(report_paths.back(), bytes);
     }
-    std::vector<ProgramRun> runs(kRuns);
-    std::latch start(kRuns);
-    std::vector<std::thread> threads;
-    for (int run = 0; run < kRuns; ++run) {
-      threads.emplace_back([&, run] {
-        start.arrive_and_wait();
-        runs[run] = RunProgram({root / ("report" + std::to_string(run))},
-                               {"FBB=" + disk.path()});
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
+    std::vector<ProgramRun> runs = RunAllAtOnce(report_paths, disk.path());
     for (int run = 0; run < kRuns; ++run)
       EXPECT_EQ(0, runs[run].exit_status) << runs[run].standard_output;
 

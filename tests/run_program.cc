@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <stdexcept>
+#include <thread>
 
 namespace tallymoor {
 
@@ -33,6 +35,21 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
   words.push_back(ProgramCommand());
   words.insert(words.end(), arguments.begin(), arguments.end());
   return RunCommand(words, environment, working_dir);
+}
+
+std::vector<ProgramRun> RunAllAtOnce(const std::vector<std::string>& reports,
+                                     const std::string& fbb) {
+  std::vector<ProgramRun> runs(reports.size());
+  std::latch start(static_cast<std::ptrdiff_t>(reports.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t run = 0; run < reports.size(); ++run) {
+    threads.emplace_back([&, run] {
+      start.arrive_and_wait();
+      runs[run] = RunProgram({reports[run]}, {"FBB=" + fbb});
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return runs;
 }
 
 ProgramRun RunCommand(const std::vector<std::string>& words,

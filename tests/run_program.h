@@ -35,6 +35,11 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& prefix = {},
                       const std::string& working_dir = "");
 
+/// Runs the program once per report path, every run started at the same
+/// instant, with FBB set to `fbb`; the results in the order of the paths.
+std::vector<ProgramRun> RunAllAtOnce(const std::vector<std::string>& reports,
+                                     const std::string& fbb);
+
 /// Runs `command` (its first word found on PATH) as `RunProgram` runs the
 /// program: with exactly `environment`, in `working_dir` when not empty.
 /// Its session is killed when it has not ended after kRunDeadline; the
