@@ -87,6 +87,23 @@ with open(sys.argv[2], "ab", buffering=0) as log:
     exit 1
   fi
 
+  # One player, one game: logs in, plays HISCORE with the score given,
+  # and leaves.
+  play_once() { # player letter, callsign, score
+    timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<EOF
+$1 connect
+$1 expect Callsign :
+$1 send $2
+$1 expect (H for help) >\r\n
+$1 send PG HISCORE
+$1 expect (digits only):\r\n
+$1 send $3
+$1 expect (H for help) >\r\n
+$1 send B
+$1 closed
+EOF
+  }
+
   (cd "$bbs/data" && exec "${daemon[@]}") </dev/null >"$work/xfbbd.log" 2>&1 &
   xfbbd=$!
   echo "$xfbbd" >"$work/xfbbd.pid"
@@ -121,18 +138,7 @@ EOF
   mv "$work/scores/HISCORE" "$work/HISCORE"
   mkdir "$work/scores/HISCORE"
   chown nobody:nogroup "$work/scores/HISCORE"
-  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<'EOF'
-C connect
-C expect Callsign :
-C send G4KLM
-C expect (H for help) >\r\n
-C send PG HISCORE
-C expect (digits only):\r\n
-C send 42
-C expect (H for help) >\r\n
-C send B
-C closed
-EOF
+  play_once C G4KLM 42
   # As root, the wrapper files nothing and says why.
   kept=("$work"/reports/report.*)
   status=0
@@ -140,18 +146,7 @@ EOF
   echo "status $status" >>"$work/root.txt"
   # Without the reports folder, the game logs that the score is lost.
   mv "$work/reports" "$work/reports.away"
-  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<'EOF'
-D connect
-D expect Callsign :
-D send K1ABC
-D expect (H for help) >\r\n
-D send PG HISCORE
-D expect (digits only):\r\n
-D send 7
-D expect (H for help) >\r\n
-D send B
-D closed
-EOF
+  play_once D K1ABC 7
   mv "$work/reports.away" "$work/reports"
   kill -0 "$xfbbd" # still serving
   exit 0
