@@ -38,6 +38,12 @@ function(tallymoor_dos_program target com_name)
     ${PROJECT_SOURCE_DIR}/src/app/out_of_memory_dos.cc)
   target_link_libraries(${target} PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,tallymoor_dos_runtime>")
+  tallymoor_dos_com(${target} ${com_name})
+endfunction()
+
+# NAME.COM made from the target's linked image alone: also for a program of
+# assembly alone, which needs no runtime.
+function(tallymoor_dos_com target com_name)
   set_target_properties(${target} PROPERTIES SUFFIX ".elf"
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
   add_custom_command(TARGET ${target} POST_BUILD
