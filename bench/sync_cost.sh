@@ -76,6 +76,24 @@ ratio() {
 }
 time_of() { tr ' ' '\n' <<<"${times[$1]}" | awk 'NF' | median; }
 
+# The table of one kind of run on one file system: each command's median
+# time, and its ratios to the two yardsticks named.
+table() { # fs, kind, title, yardstick, its name, yardstick, its name, commands
+  local fs=$1 kind=$2 title=$3 first=$4 first_name=$5 second=$6
+  local second_name=$7 name
+  shift 7
+  echo
+  echo "$fs, $title:"
+  echo
+  echo "| Command | Median time (ms) | Ratio to $first_name | Ratio to $second_name |"
+  echo "|---|---|---|---|"
+  for name; do
+    echo "| $name | $(ms "$(time_of "$fs-$kind-$name")") |" \
+      "$(ratio "$fs-$kind-$name" "$fs-$kind-$first") |" \
+      "$(ratio "$fs-$kind-$name" "$fs-$kind-$second") |"
+  done
+}
+
 for fs in ext4 tmpfs; do
   dir=$work/$fs
   typical=(noop sync_floor tallymoor)
@@ -115,24 +133,11 @@ for fs in ext4 tmpfs; do
       times[$fs-bulk-$name]+="$(median_of "$work/bulk.csv" "$name") "
     done
   done
-  echo
-  echo "$fs, typical run (one report into a 64 KiB score file; 200 runs per command and round):"
-  echo
-  echo "| Command | Median time (ms) | Ratio to the no-op | Ratio to the syncing floor |"
-  echo "|---|---|---|---|"
-  for name in "${typical[@]}"; do
-    echo "| $name | $(ms "$(time_of "$fs-typical-$name")") |" \
-      "$(ratio "$fs-typical-$name" "$fs-typical-noop") |" \
-      "$(ratio "$fs-typical-$name" "$fs-typical-sync_floor") |"
-  done
-  echo
-  echo "$fs, bulk (1 MiB, 1,561 reports into 16 new score files; 5 runs per command and round):"
-  echo
-  echo "| Command | Median time (ms) | Ratio to the design floor | Ratio to the design floor with syncs |"
-  echo "|---|---|---|---|"
-  for name in "${bulk[@]}"; do
-    echo "| $name | $(ms "$(time_of "$fs-bulk-$name")") |" \
-      "$(ratio "$fs-bulk-$name" "$fs-bulk-design_floor") |" \
-      "$(ratio "$fs-bulk-$name" "$fs-bulk-design_floor_sync") |"
-  done
+  table "$fs" typical \
+    "typical run (one report into a 64 KiB score file; 200 runs per command and round)" \
+    noop "the no-op" sync_floor "the syncing floor" "${typical[@]}"
+  table "$fs" bulk \
+    "bulk (1 MiB, 1,561 reports into 16 new score files; 5 runs per command and round)" \
+    design_floor "the design floor" \
+    design_floor_sync "the design floor with syncs" "${bulk[@]}"
 done
