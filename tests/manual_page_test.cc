@@ -3,6 +3,7 @@
 // status the program ends with.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -58,27 +59,8 @@ std::set<int> ManualStatuses(const std::string& page) {
 TEST(ManualPage, StatusTableNamesEveryErrorNumber) {
   std::string page = ReadBytes(TALLYMOOR_MANUAL);
   ASSERT_NE(std::string::npos, page.find(".SH EXIT STATUS\n"));
-  namespace e = dos_error;
-  const std::set<int> program = {
-      0,
-      e::kFileNotFound,
-      e::kPathNotFound,
-      e::kTooManyOpenFiles,
-      e::kAccessDenied,
-      e::kInvalidHandle,
-      e::kNotEnoughMemory,
-      e::kDiskFull,
-      e::kFileNotOpen,
-      e::kFileNotOpenForInput,
-      e::kFileNotOpenForOutput,
-      e::kWriteProtected,
-      e::kDriveNotReady,
-      e::kWriteFault,
-      e::kReadFault,
-      e::kGeneralFailure,
-      e::kCutShortByBreak,
-      e::kBreakStatus,
-  };
+  std::set<int> program(std::begin(dos_error::kAll), std::end(dos_error::kAll));
+  program.insert(0);
   EXPECT_EQ(program, ManualStatuses(page));
 }
 
