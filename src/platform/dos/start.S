@@ -41,8 +41,9 @@ _start:
         xorb    %al, %al
         rep stosb
         calll   DosStart
-        # DosStart never returns; should it, end with status 255.
-        movw    $(0x4C00 + kBreakStatus), %ax
+        # DosStart never returns; should it, the run cannot have filed in
+        # full, so it ends as a failure, never with kBreakStatus.
+        movw    $(0x4C00 + kGeneralFailure), %ax
         int     $0x21
 
 # Too little memory: the message, made as the program was compiled, and
