@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
 #include "started_run.h"
 #include "textfile/io_stop.h"
@@ -28,10 +29,6 @@ using FileMap = std::map<std::string, std::string>;
 // Each of the three alone, each pair, and all three.
 const std::vector<int> kClosedSets[] = {{0},    {1},    {2},      {0, 1},
                                         {0, 2}, {1, 2}, {0, 1, 2}};
-
-std::string Report(const std::string& name, const std::string& line) {
-  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
-}
 
 const std::string kOld = Report("SCORES.SC", "old");
 
