@@ -49,14 +49,6 @@ std::string SourceFile(const std::string& path) {
   return std::string(TALLYMOOR_SOURCE_DIR) + "/" + path;
 }
 
-void ReplaceAll(std::string& text, const std::string& from,
-                const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 std::string BatchBytes(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";

@@ -22,10 +22,6 @@ std::string DosBuildFile(const std::string& name);
 /// A file of the checkout, by its path inside it.
 std::string SourceFile(const std::string& path);
 
-/// Replaces every `from` in `text` by `to`, left to right.
-void ReplaceAll(std::string& text, const std::string& from,
-                const std::string& to);
-
 /// The bytes of a batch file: DOS lines, each ended in CR LF.
 std::string BatchBytes(const std::vector<std::string>& lines);
 
