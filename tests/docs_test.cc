@@ -1,0 +1,71 @@
+// docs_test.cc: the figures the docs take from the code stay the code's:
+// each location they name is one the program's messages show, and each
+// size of a buffer or of the run's memory of names is the code's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "filing/score_name.h"
+#include "manual_places.h"
+#include "run_program.h"
+#include "textfile/line_file.h"
+
+namespace tallymoor {
+namespace {
+
+const char* const kDocs[] = {"README.md",         "docs/design.md",
+                             "docs/platforms.md", "docs/benchmarks.md",
+                             "docs/dos.md",       "docs/tallymoor.1"};
+
+std::string Doc(const char* path) {
+  return ReadBytes(std::string(TALLYMOOR_SOURCE_DIR) + "/" + path);
+}
+
+// Each match of `pattern` in every doc, by its first group.
+std::vector<std::string> Figures(const char* doc, const std::regex& pattern) {
+  std::vector<std::string> found;
+  const std::string text = Doc(doc);
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), none;
+       it != none; ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+TEST(Docs, NameOnlyLocationsTheProgramHas) {
+  const std::vector<std::string> program = ProgramLocations();
+  static const std::regex kLocation(R"(\b(000[0-9A-F]:[0-9A-F]{4})\b)");
+  for (const char* doc : kDocs) {
+    for (const std::string& location : Figures(doc, kLocation)) {
+      EXPECT_NE(program.end(),
+                std::find(program.begin(), program.end(), location))
+          << doc << " names " << location << ", which no place has";
+    }
+  }
+}
+
+TEST(Docs, GiveTheCodesSizes) {
+  const std::string buffer = std::to_string(sizeof(LineFile::buffer));
+  const std::string names =
+      std::to_string(std::tuple_size_v<decltype(ResolvedNames::entries)>);
+  const struct {
+    std::regex pattern;
+    std::string code;
+  } figures[] = {
+      {std::regex(R"(\b(\d+)-byte buffer)"), buffer},
+      {std::regex(R"(last (\d+) (?:such )?names)"), names},
+  };
+  for (const auto& figure : figures) {
+    for (const char* doc : kDocs) {
+      for (const std::string& found : Figures(doc, figure.pattern))
+        EXPECT_EQ(figure.code, found) << doc;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tallymoor
