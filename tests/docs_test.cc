@@ -24,14 +24,11 @@ const char* const kDocs[] = {"README.md",         "docs/design.md",
                              "docs/platforms.md", "docs/benchmarks.md",
                              "docs/dos.md",       "docs/tallymoor.1"};
 
-std::string Doc(const char* path) {
-  return ReadBytes(std::string(TALLYMOOR_SOURCE_DIR) + "/" + path);
-}
-
-// Each match of `pattern` in every doc, by its first group.
-std::vector<std::string> Figures(const char* doc, const std::regex& pattern) {
+// The first group of each match of `pattern` in the doc at `path`.
+std::vector<std::string> Figures(const char* path, const std::regex& pattern) {
   std::vector<std::string> found;
-  const std::string text = Doc(doc);
+  const std::string text =
+      ReadBytes(std::string(TALLYMOOR_SOURCE_DIR) + "/" + path);
   for (std::sregex_iterator it(text.begin(), text.end(), pattern), none;
        it != none; ++it) {
     found.push_back((*it)[1]);
