@@ -102,7 +102,7 @@ std::vector<std::string> KillGuard(const std::string&) {
   return {"timeout", "-s", "KILL", "20"};
 }
 
-TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
+TEST(PosixClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
   // The second report creates its file, under the directory's lock.
   std::string report = Report("SCORES.SC", "new") + Report("NEW.SC", "first");
   RunWithStreamsClosed({report,
@@ -118,7 +118,7 @@ TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
 // the console, here standard error, and the line of the stop it makes to
 // standard output: never into a score file, not even the one whose lock
 // the other process holds.
-TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
+TEST(PosixClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
   std::string first = Report("FIRST.SC", "filed");
   RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
                         {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
@@ -132,7 +132,7 @@ TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
 // The second write to the score file fails with an I/O error: the report
 // it was writing is cut off again, and the runtime error goes to standard
 // output, never into the score file.
-TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
+TEST(PosixClosedStreams, FailedWriteMessageWritesIntoNoFile) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
   }

@@ -31,7 +31,7 @@ long ControllingTerminal(pid_t pid) {
   return terminal;
 }
 
-TEST(TerminalReport, NeverBecomesTheControllingTerminal) {
+TEST(PosixTerminalReport, NeverBecomesTheControllingTerminal) {
   const std::string report =
       "GO_HIGHSCORE : A.SC\r\nscore 1\r\nSTOP_HIGHSCORE\r\n";
   int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
