@@ -1,7 +1,7 @@
 # dos-program.cmake: the DOS programs' own runtime, and
 # tallymoor_dos_program, which makes a .COM of a linked image: TALLYMOR.COM
-# and the test programs of tests/dos/ (the platform body is os_file_dos.cc
-# and process_dos.cc). Included by CMakeLists.txt when the toolchain
+# and the test programs of tests/dos_programs/ (the platform body is
+# os_file_dos.cc and process_dos.cc). Included by CMakeLists.txt when the toolchain
 # (cmake/dos-i386.cmake) says DOS.
 enable_language(ASM)
 

@@ -160,7 +160,7 @@ class EndlessWriter {
 // faster than the run reads it. A break ends such a run within a second,
 // whatever it is doing: the reports filed before stay whole, the one it
 // was copying is cut off its score file.
-TEST(BreakDuringEndlessInput, EndsTheRunWithinASecond) {
+TEST(PosixBreakDuringEndlessInput, EndsTheRunWithinASecond) {
   const std::string old_b = "old\r\n\x1a";
   struct Case {
     const char* why;

@@ -12,15 +12,12 @@
 #include "filing/file_reports.h"
 #include "filing/filing_places.h"
 #include "filing/score_name.h"
+#include "program_texts.h"
 
 namespace tallymoor {
 namespace {
 
 using FileMap = std::map<std::string, std::string>;
-
-std::string Report(const std::string& name) {
-  return "GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
-}
 
 // FBB's directory holding `before` (name to bytes), filed from a report
 // file with one report per name of `names`, in that order.
@@ -31,7 +28,7 @@ struct Lookup {
     for (const auto& [name, bytes] : before)
       files.entries["/fbb/" + name].bytes = bytes;
     std::string report_file;
-    for (const std::string& name : names) report_file += Report(name);
+    for (const std::string& name : names) report_file += Report(name, "x");
     files.entries["/report.txt"].bytes = report_file;
     StoreFbbDir("/fbb");
     FileReports(files, "/report.txt");
@@ -94,7 +91,7 @@ TEST(CaseBlindLookup, ChoosesTheNameAsGivenElseTheFirstInByteOrder) {
     SCOPED_TRACE(c.why);
     Lookup lookup(c.before, {c.given});
     FileMap expected = c.before;
-    expected[c.chosen] += Report(c.given);
+    expected[c.chosen] += Report(c.given, "x");
     EXPECT_EQ(expected, lookup.Directory());
     if (!c.before.contains(c.given)) {
       EXPECT_EQ(c.chosen, CaseVariant(c.given, Names(c.before)))
@@ -146,7 +143,7 @@ TEST(CaseBlindLookup, ListsOnlyWhatNoProbeCanFind) {
     EXPECT_EQ(c.listings, lookup.files.Calls(FileOp::kList));
     EXPECT_EQ(c.listings, lookup.files.directory_locks);
     std::string filed;
-    for (const std::string& name : c.names) filed += Report(name);
+    for (const std::string& name : c.names) filed += Report(name, "x");
     EXPECT_EQ(filed, lookup.Directory()[c.chosen]);
     EXPECT_EQ(before.size() + (c.before.empty() ? 1 : 0),
               lookup.Directory().size());
@@ -188,7 +185,7 @@ TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
           files.entries["/fbb/tetris.SC"].bytes = "new\r\n";
         };
   };
-  const std::string once = Report("tetris.SC");
+  const std::string once = Report("tetris.SC", "x");
   struct Case {
     const char* why;
     std::string file;  // in FBB's directory at the start, holding "old"
@@ -231,7 +228,7 @@ TEST(CaseBlindLookup, FileGoneAtThreeOpensStopsWithTheLastNumber) {
   FakeFiles files;
   files.entries["/fbb"].directory = true;
   files.entries[names[0]].bytes = "old\r\n";
-  files.entries["/report.txt"].bytes = Report("tetris.sc");
+  files.entries["/report.txt"].bytes = Report("tetris.sc", "x");
   int renames = 0;
   files.before_open = [&](FakeFiles& changed, const std::string& path) {
     auto found = changed.entries.find(path);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
 #include "started_run.h"
 #include "textfile/io_stop.h"
@@ -28,10 +29,6 @@ using FileMap = std::map<std::string, std::string>;
 // Each of the three alone, each pair, and all three.
 const std::vector<int> kClosedSets[] = {{0},    {1},    {2},      {0, 1},
                                         {0, 2}, {1, 2}, {0, 1, 2}};
-
-std::string Report(const std::string& name, const std::string& line) {
-  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
-}
 
 const std::string kOld = Report("SCORES.SC", "old");
 
@@ -105,7 +102,7 @@ std::vector<std::string> KillGuard(const std::string&) {
   return {"timeout", "-s", "KILL", "20"};
 }
 
-TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
+TEST(PosixClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
   // The second report creates its file, under the directory's lock.
   std::string report = Report("SCORES.SC", "new") + Report("NEW.SC", "first");
   RunWithStreamsClosed({report,
@@ -121,7 +118,7 @@ TEST(ClosedStreams, OrdinaryRunFilesAsWithThemOpen) {
 // the console, here standard error, and the line of the stop it makes to
 // standard output: never into a score file, not even the one whose lock
 // the other process holds.
-TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
+TEST(PosixClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
   std::string first = Report("FIRST.SC", "filed");
   RunWithStreamsClosed({first + Report("SCORES.SC", "waits"),
                         {{"SCORES.SC", kOld}, {"FIRST.SC", first}},
@@ -135,7 +132,7 @@ TEST(ClosedStreams, BreakDuringALockWaitWritesIntoNoFile) {
 // The second write to the score file fails with an I/O error: the report
 // it was writing is cut off again, and the runtime error goes to standard
 // output, never into the score file.
-TEST(ClosedStreams, FailedWriteMessageWritesIntoNoFile) {
+TEST(PosixClosedStreams, FailedWriteMessageWritesIntoNoFile) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot trace here (missing, or ptrace refused)";
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
 #include "whole_reports.h"
 
@@ -26,14 +27,13 @@ std::string ReportId(int run, int report) {
 
 // A report long enough to need several buffer loads, so that two runs
 // writing at once without a lock would mix their bytes.
-std::string Report(const std::string& file, const std::string& id) {
-  std::string name = file + std::string(9 - file.size(), ' ');
-  std::string bytes = "GO_HIGHSCORE : " + name + " " + id + "\r\n";
+std::string LongReport(const std::string& file, const std::string& id) {
+  std::string lines;
   for (int line = 0; line < 4; ++line) {
-    bytes += id + " line " + std::to_string(line) + " " +
-             std::string(50, static_cast<char>('a' + line)) + "\r\n";
+    lines += (line > 0 ? "\r\n" : "") + id + " line " + std::to_string(line) +
+             " " + std::string(50, static_cast<char>('a' + line));
   }
-  return bytes + "STOP_HIGHSCORE " + id + "\r\n";
+  return Report(file + std::string(9 - file.size(), ' ') + " " + id, lines);
 }
 
 TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
@@ -53,7 +53,7 @@ TEST(ConcurrentRuns, EveryReportLandsOnceAndWhole) {
     std::string bytes = "report file of run " + std::to_string(run) + "\r\n";
     for (int report = 0; report < kReportsPerRun; ++report) {
       std::string file = kScoreFiles[(run + report) % 3];
-      std::string one = Report(file, ReportId(run, report));
+      std::string one = LongReport(file, ReportId(run, report));
       expected[file][run].push_back(one);
       bytes += one + "between reports\r\n";
     }

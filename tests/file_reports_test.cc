@@ -10,15 +10,12 @@
 #include "fake_files.h"
 #include "fake_run.h"
 #include "filing/filing_places.h"
+#include "program_texts.h"
 
 namespace tallymoor {
 namespace {
 
 using FileMap = std::map<std::string, std::string>;
-
-std::string Report(const std::string& name) {
-  return "GO_HIGHSCORE : " + name + "\r\nPA3ABC 42\r\nSTOP_HIGHSCORE\r\n";
-}
 
 struct RulesCase {
   const char* why;
@@ -33,7 +30,7 @@ struct RulesCase {
 };
 
 TEST(FilingUnderPathRules, JoinsAndRefusesAsThePlatformDoes) {
-  const std::string kTetris = Report("TETRIS.SC");
+  const std::string kTetris = Report("TETRIS.SC", "PA3ABC 42");
   const RulesCase cases[] = {
       {"Windows joins FBB's directory and the name with a backslash",
        PathRules::kWindows,
@@ -50,7 +47,7 @@ TEST(FilingUnderPathRules, JoinsAndRefusesAsThePlatformDoes) {
        {{"C:\\FBB\\TETRIS.SC", "old\r\n"}},
        0,
        std::nullopt,
-       {{"C:\\FBB\\TETRIS.SC", "old\r\n" + Report("tetris.sc")}}},
+       {{"C:\\FBB\\TETRIS.SC", "old\r\n" + Report("tetris.sc", "PA3ABC 42")}}},
       {"Windows refuses a device name before anything is opened",
        PathRules::kWindows,
        "C:\\FBB",
@@ -74,7 +71,7 @@ TEST(FilingUnderPathRules, JoinsAndRefusesAsThePlatformDoes) {
        {},
        0,
        std::nullopt,
-       {{"/fbb/CON.SC", Report("CON.SC")}}},
+       {{"/fbb/CON.SC", Report("CON.SC", "PA3ABC 42")}}},
       {"DOS reserves no name: the device is refused once it is open",
        PathRules::kDos,
        "C:\\FBB",
@@ -93,7 +90,7 @@ TEST(FilingUnderPathRules, JoinsAndRefusesAsThePlatformDoes) {
     for (const auto& [path, bytes] : c.before)
       files.entries[path].bytes = bytes;
     if (!c.device.empty()) files.entries[c.device].device = true;
-    const std::string report = Report(c.score_name);
+    const std::string report = Report(c.score_name, "PA3ABC 42");
     files.entries["report.txt"].bytes = report;
 
     FakeRun run = RunInChild(files, "report.txt", c.fbb);

@@ -266,11 +266,6 @@ TEST_F(PosixProgramNames, PicksTheExactNameElseTheFirstCaseVariant) {
   }
 }
 
-std::string Report(const std::string& name, char fill) {
-  return "GO_HIGHSCORE : " + name + "\r\n" + std::string(60, fill) +
-         "\r\nSTOP_HIGHSCORE\r\n";
-}
-
 // Score files with chains of Ctrl-Z at and around 128 bytes from each other
 // and from the end: a report filed is never cut by a later run, as the cut
 // goes on while the 128 bytes before the new end hold a Ctrl-Z.
@@ -292,7 +287,8 @@ TEST_F(ProgramFiling, ACutNeverReachesAFiledReport) {
       {"a long chain down to the start",
        z + text(120) + z + text(127) + z + text(1) + z + text(127) + z},
   };
-  const std::string a = Report("T.SC", 'a'), b = Report("T.SC", 'b');
+  const std::string a = Report("T.SC", std::string(60, 'a'));
+  const std::string b = Report("T.SC", std::string(60, 'b'));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const std::string kept = c.before.substr(0, ReferenceTextEnd(c.before));

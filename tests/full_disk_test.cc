@@ -1,61 +1,40 @@
 // full_disk_test.cc: on a disk that fills up in the middle of a run, the
 // run ends with 101 and the score file keeps exactly the reports before.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
+#include "small_disk.h"
 #include "whole_reports.h"
 
 namespace tallymoor {
 namespace {
 
-// A small tmpfs mounted for the test and unmounted whatever happens.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    std::filesystem::create_directory(path_);
-    mounted_ =
-        mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
-std::string Report(int number) {
-  std::string bytes =
-      "GO_HIGHSCORE : SCORES.SC game " + std::to_string(number) + "\r\n";
+// A game's report of six players, 0.5 KiB.
+std::string Game(int number) {
+  std::string players;
   for (int line = 0; line < 6; ++line) {
-    bytes +=
-        "player " + std::to_string(line) + " " + std::string(80, 's') + "\r\n";
+    players += (line > 0 ? "\r\n" : "") + ("player " + std::to_string(line)) +
+               " " + std::string(80, 's');
   }
-  return bytes + "STOP_HIGHSCORE\r\n";
+  return Report("SCORES.SC game " + std::to_string(number), players);
 }
 
 TEST(FullDisk, KeepsTheReportsThatFitAndStopsWith101) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   TempDir root;
   std::string fbb = root / "fbb";
+  std::filesystem::create_directory(fbb);
   SmallDisk disk(fbb);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+  if (!disk.mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(disk.error());
 
   // Most of the disk is taken by another file before the run.
   const std::string filler(40 * 1024, 'F');
@@ -65,10 +44,10 @@ TEST(FullDisk, KeepsTheReportsThatFitAndStopsWith101) {
   std::string report_text;
   std::vector<std::string> reports;
   for (int i = 0; i < 400; ++i) {
-    reports.push_back(Report(i));
+    reports.push_back(Game(i));
     report_text += reports.back() + "between\r\n";
   }
-  ASSERT_GT(report_text.size(), 64u * 1024);
+  ASSERT_GT(report_text.size(), SmallDisk::kSize);
   std::string report_path = root / "report.txt";
   WriteBytes(report_path, report_text);
 

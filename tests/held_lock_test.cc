@@ -16,7 +16,7 @@
 namespace tallymoor {
 namespace {
 
-TEST(HeldLock, ScoreFileLockedForTwoSecondsIsWaitedForAndFiled) {
+TEST(PosixHeldLock, ScoreFileLockedForTwoSecondsIsWaitedForAndFiled) {
   TempDir root;
   const std::string score_path = root / "SCORES.SC";
   const std::string report =

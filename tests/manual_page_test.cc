@@ -1,12 +1,14 @@
 // manual_page_test.cc: the manual page lists every Runtime error location
 // the program has, as scripts/update-manual.sh writes them, and every
-// status the program ends with.
+// status the program ends with; its wrapper is the example's.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "manual_places.h"
 #include "platform/dos_error.h"
@@ -58,28 +60,49 @@ std::set<int> ManualStatuses(const std::string& page) {
 TEST(ManualPage, StatusTableNamesEveryErrorNumber) {
   std::string page = ReadBytes(TALLYMOOR_MANUAL);
   ASSERT_NE(std::string::npos, page.find(".SH EXIT STATUS\n"));
-  namespace e = dos_error;
-  const std::set<int> program = {
-      0,
-      e::kFileNotFound,
-      e::kPathNotFound,
-      e::kTooManyOpenFiles,
-      e::kAccessDenied,
-      e::kInvalidHandle,
-      e::kNotEnoughMemory,
-      e::kDiskFull,
-      e::kFileNotOpen,
-      e::kFileNotOpenForInput,
-      e::kFileNotOpenForOutput,
-      e::kWriteProtected,
-      e::kDriveNotReady,
-      e::kWriteFault,
-      e::kReadFault,
-      e::kGeneralFailure,
-      e::kCutShortByBreak,
-      e::kBreakStatus,
-  };
+  std::set<int> program(std::begin(dos_error::kAll), std::end(dos_error::kAll));
+  program.insert(0);
   EXPECT_EQ(program, ManualStatuses(page));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The wrapper the manual shows, from "#!/bin/sh" to the end of its
+// example, with roff's escapes for - and \ undone.
+std::vector<std::string> ManualWrapper(const std::string& page) {
+  std::size_t begin = page.find(".EX\n#!/bin/sh\n");
+  if (begin == std::string::npos) return {};
+  begin += 4;
+  std::string text = page.substr(begin, page.find("\n.EE\n", begin) - begin);
+  ReplaceAll(text, "\\-", "-");
+  ReplaceAll(text, "\\e", "\\");
+  return Lines(text);
+}
+
+// The manual's wrapper is examples/fbb-linux/file-scores without what the
+// example adds: read as the manual's fixed paths, and with the score names
+// out of its log line, the example holds every line of the manual's, in
+// order.
+TEST(ManualPage, WrapperIsTheExamplesFileScores) {
+  const std::vector<std::string> manual =
+      ManualWrapper(ReadBytes(TALLYMOOR_MANUAL));
+  ASSERT_FALSE(manual.empty()) << "no #!/bin/sh example in the manual";
+  std::string example = ReadBytes(TALLYMOOR_WRAPPER);
+  ReplaceAll(example, "FBB=$scores;", "FBB=/var/lib/tallymoor/scores;");
+  ReplaceAll(example, "\"$tallymoor\"", "/usr/bin/tallymoor");
+  ReplaceAll(example, " (score files: ${names% })", "");
+  std::size_t next = 0;
+  for (const std::string& line : Lines(example)) {
+    if (next < manual.size() && line == manual[next]) ++next;
+  }
+  EXPECT_EQ(manual.size(), next)
+      << "the example lacks the manual's line, and those after it:\n"
+      << (next < manual.size() ? manual[next] : "");
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ namespace tallymoor {
 
 namespace {
 
+const std::span<const IoPlace> kLayers[] = {
+    line_file_place::kAll, filing_place::kAll, dos_memory_place::kAll};
+
 // The location as the message shows it: "0001:0010".
 std::string Location(const IoPlace& place) {
   std::string message = RuntimeErrorMessage(0, place);
@@ -22,16 +25,21 @@ std::string Location(const IoPlace& place) {
 
 std::string ManualPlaceTable() {
   std::string roff;
-  for (std::span<const IoPlace> layer :
-       {std::span<const IoPlace>(line_file_place::kAll),
-        std::span<const IoPlace>(filing_place::kAll),
-        std::span<const IoPlace>(dos_memory_place::kAll)}) {
+  for (std::span<const IoPlace> layer : kLayers) {
     for (const IoPlace& place : layer) {
       roff += ".TP\n.B " + Location(place) + "\n";
       roff += std::string(place.operation) + ": " + place.file + "\n";
     }
   }
   return roff;
+}
+
+std::vector<std::string> ProgramLocations() {
+  std::vector<std::string> locations;
+  for (std::span<const IoPlace> layer : kLayers) {
+    for (const IoPlace& place : layer) locations.push_back(Location(place));
+  }
+  return locations;
 }
 
 }  // namespace tallymoor

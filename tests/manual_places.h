@@ -4,6 +4,7 @@
 #define TALLYMOOR_TESTS_MANUAL_PLACES_H_
 
 #include <string>
+#include <vector>
 
 namespace tallymoor {
 
@@ -13,6 +14,10 @@ inline constexpr const char* kTableEnd = ".\\\" END LOCATION TABLE";
 /// The roff lines between the two marker lines: per location, in order,
 /// the operation and the file it names.
 std::string ManualPlaceTable();
+
+/// Every location the program's messages may show, as they show it
+/// ("0001:0010"), in the table's order.
+std::vector<std::string> ProgramLocations();
 
 }  // namespace tallymoor
 

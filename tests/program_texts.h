@@ -22,6 +22,12 @@ inline const std::string kArgumentMessage =
 inline const std::string kOneReport =
     "GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n";
 
+/// A whole report for the score file `name` (the GO line's text from its
+/// column 16) holding `line`; several lines are joined with CR LF.
+inline std::string Report(const std::string& name, const std::string& line) {
+  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
+}
+
 }  // namespace tallymoor
 
 #endif  // TALLYMOOR_TESTS_PROGRAM_TEXTS_H_

@@ -62,6 +62,10 @@ std::vector<std::string> ProgramAsNobody(const std::string& dir);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
+/// Replaces every `from` in `text` by `to`, left to right.
+void ReplaceAll(std::string& text, const std::string& from,
+                const std::string& to);
+
 /// Every regular file of a directory, name to bytes.
 std::map<std::string, std::string> DirectoryFiles(const std::string& dir);
 

@@ -37,16 +37,10 @@ bool SeenWithin(Clock::duration limit, Seen seen) {
   }
 }
 
-// The state letter of a process in /proc/PID/stat (R, S, D, Z, ...); ' '
-// once it is gone.
+// The state letter of a process (R, S, D, Z, ...); ' ' once it is gone.
 char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
-  // The name in parentheses may hold blanks; the state follows the last ')'.
-  std::size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return ' ';
-  return stat[close + 2];
+  std::string stat = ProcessStat(pid);
+  return stat.empty() ? ' ' : stat[0];
 }
 
 }  // namespace
@@ -202,6 +196,15 @@ milliseconds WithinASecond(const TempDir& dir) {
   }
   return milliseconds(1000) +
          3 * std::chrono::duration_cast<milliseconds>(slowest);
+}
+
+std::string ProcessStat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return "";
+  return stat.substr(close + 2);
 }
 
 }  // namespace tallymoor

@@ -88,6 +88,11 @@ pid_t LockWaiter(const std::string& path);
 /// ignores a break never ends, and fails the bound however far it lies.
 std::chrono::milliseconds WithinASecond(const TempDir& dir);
 
+/// The fields of /proc/PID/stat from the state letter on (after the
+/// process's name, which may hold blanks and parentheses); empty once the
+/// process is gone.
+std::string ProcessStat(pid_t pid);
+
 }  // namespace tallymoor
 
 #endif  // TALLYMOOR_TESTS_STARTED_RUN_H_

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "program_texts.h"
 #include "run_program.h"
 #include "textfile/io_stop.h"
 #include "textfile/line_file_places.h"
@@ -21,10 +22,6 @@ namespace tallymoor {
 namespace {
 
 using FileMap = std::map<std::string, std::string>;
-
-std::string Report(const std::string& name, const std::string& line) {
-  return "GO_HIGHSCORE : " + name + "\r\n" + line + "\r\nSTOP_HIGHSCORE\r\n";
-}
 
 const std::string kOld = Report("OLD.SC", "old");
 

@@ -24,19 +24,14 @@ namespace {
 
 // The controlling terminal's device number in /proc/PID/stat (0: none).
 long ControllingTerminal(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
-  std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
   char state = 0;
   long parent = 0, group = 0, session = 0, terminal = -1;
-  std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &parent,
+  std::sscanf(ProcessStat(pid).c_str(), "%c %ld %ld %ld %ld", &state, &parent,
               &group, &session, &terminal);
   return terminal;
 }
 
-TEST(TerminalReport, NeverBecomesTheControllingTerminal) {
+TEST(PosixTerminalReport, NeverBecomesTheControllingTerminal) {
   const std::string report =
       "GO_HIGHSCORE : A.SC\r\nscore 1\r\nSTOP_HIGHSCORE\r\n";
   int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -11,7 +11,8 @@ add_library(tallymoor_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fake_files.cc
   ${CMAKE_CURRENT_LIST_DIR}/fake_run.cc
   ${CMAKE_CURRENT_LIST_DIR}/whole_reports.cc
-  ${CMAKE_CURRENT_LIST_DIR}/manual_places.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/manual_places.cc
+  ${CMAKE_CURRENT_LIST_DIR}/small_disk.cc)
 target_include_directories(tallymoor_test_support PUBLIC
   ${CMAKE_CURRENT_LIST_DIR})
 # The process layer is the linking binary's choice: the platform's own, or

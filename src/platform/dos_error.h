@@ -1,42 +1,47 @@
-// dos_error.h: the DOS error numbers a run stops with, each named once.
-// They are the exit statuses and the numbers of the "Runtime error" line,
-// which batch files test, so a value never changes.
+// dos_error.h: the statuses a run ends with, each named once in one table.
+// They are the numbers of the "Runtime error" line, which batch files test,
+// so a value never changes. start.S includes it for its own statuses.
 #ifndef TALLYMOOR_PLATFORM_DOS_ERROR_H_
 #define TALLYMOOR_PLATFORM_DOS_ERROR_H_
 
+// name, number, meaning: every status but 0. Up to 8 they are DOS's own
+// error codes, which the platform bodies map the system's onto; 101 to 105
+// the run's own, a file used against its state; from 150 a device or medium
+// fault, kWriteProtected plus DOS's critical-error code.
+#define TALLYMOOR_EXIT_STATUSES(X)                                          \
+  X(kFileNotFound, 2, "file not found")                                     \
+  X(kPathNotFound, 3, "path not found")                                     \
+  X(kTooManyOpenFiles, 4, "too many open files")                            \
+  X(kAccessDenied, 5, "access denied")                                      \
+  X(kInvalidHandle, 6, "invalid handle")                                    \
+  X(kNotEnoughMemory, 8, "not enough memory")                               \
+  X(kDiskFull, 101, "a disk took fewer bytes")                              \
+  X(kFileNotOpen, 103, "file not open")                                     \
+  X(kFileNotOpenForInput, 104, "file not open for input")                   \
+  X(kFileNotOpenForOutput, 105, "file not open for output")                 \
+  X(kWriteProtected, 150, "write-protected")                                \
+  X(kDriveNotReady, 152, "drive not ready")                                 \
+  X(kWriteFault, 160, "write fault")                                        \
+  X(kReadFault, 161, "read fault")                                          \
+  X(kGeneralFailure, 162, "general failure")                                \
+  X(kCutShortByBreak, 254, "a user break ended a wait, the report cut off") \
+  X(kBreakStatus, 255, "a user break came after everything was filed")
+
+#ifndef __ASSEMBLER__
 namespace tallymoor::dos_error {
 
-// DOS's own error codes, which the platform bodies map the system's onto.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidHandle = 6;
-inline constexpr int kNotEnoughMemory = 8;
-inline constexpr int kNoMoreFiles = 18;  ///< a directory search found nothing
+#define TALLYMOOR_EXIT_STATUS_DEFINE(name, number, meaning) \
+  inline constexpr int name = number;
+#define TALLYMOOR_EXIT_STATUS_NAME(name, ...) name,
+TALLYMOOR_EXIT_STATUSES(TALLYMOOR_EXIT_STATUS_DEFINE)
+inline constexpr int kAll[] = {
+    TALLYMOOR_EXIT_STATUSES(TALLYMOOR_EXIT_STATUS_NAME)};
 
-// The run's own: a file used against its state.
-inline constexpr int kDiskFull = 101;  ///< a disk took fewer bytes
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kFileNotOpenForInput = 104;
-inline constexpr int kFileNotOpenForOutput = 105;
-
-// A device or medium fault: this base plus DOS's critical-error code.
-inline constexpr int kCriticalErrorBase = 150;
-inline constexpr int kWriteProtected = 150;
-inline constexpr int kDriveNotReady = 152;
-inline constexpr int kWriteFault = 160;
-inline constexpr int kReadFault = 161;
-inline constexpr int kGeneralFailure = 162;
-
-/// A user break ended a wait (a lock, input that may never end): the report
-/// being copied was cut off, so the run stops like a failure.
-inline constexpr int kCutShortByBreak = 254;
-
-/// Not an error number: the status of a run that a user break came to
-/// after it had filed everything, and that no failure stopped.
-inline constexpr int kBreakStatus = 255;
+/// A directory search that found nothing: never a status, since the DOS
+/// body takes it for a missing entry.
+inline constexpr int kNoMoreFiles = 18;
 
 }  // namespace tallymoor::dos_error
+#endif  // __ASSEMBLER__
 
 #endif  // TALLYMOOR_PLATFORM_DOS_ERROR_H_

@@ -28,11 +28,12 @@ constexpr std::uint16_t kOpenReadWrite = 0x3D42;
 
 // The error of a failed call: DOS's own number, or 150 plus the code of a
 // critical error that the int 24h handler noted during it (DOS then says
-// 83, "fail on int 24h"). A call that succeeds drops any note.
+// 83, "fail on int 24h"); 150 is code 0, write-protected. A call that
+// succeeds drops any note.
 int ErrorOf(const Registers& r) {
   std::uint16_t critical = dos_critical_code;
   dos_critical_code = 0;
-  if (critical != 0) return dos_error::kCriticalErrorBase + (critical - 1);
+  if (critical != 0) return dos_error::kWriteProtected + (critical - 1);
   return DosErrorNumber(r.ax, OsActivity::kOther);
 }
 

@@ -464,7 +464,7 @@ int DosErrorNumber(int os_error, OsActivity activity) {
       break;
   }
   if (os_error >= kFirstCriticalError && os_error <= kLastCriticalError) {
-    return dos_error::kCriticalErrorBase + (os_error - kFirstCriticalError);
+    return dos_error::kWriteProtected + (os_error - kFirstCriticalError);
   }
   if (os_error >= 1 && os_error <= 88) return os_error;
   return dos_error::kGeneralFailure;

@@ -8,7 +8,6 @@
 // of a second, so each suite runs all its cases in one batch, each case in
 // an 8.3 folder of its own made before the start.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -28,6 +27,7 @@
 #include "dos/dosbox_batch.h"
 #include "program_texts.h"
 #include "run_program.h"
+#include "small_disk.h"
 
 namespace tallymoor::dos_test {
 namespace {
@@ -42,9 +42,7 @@ std::string Stop(int number, const std::string& location) {
   return text;
 }
 
-std::string ReportTo(const std::string& name) {
-  return "GO_HIGHSCORE : " + name + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
-}
+std::string ReportTo(const std::string& name) { return Report(name, "x"); }
 
 std::string Numbered(const char* pattern, int n) {
   char text[16];
@@ -57,14 +55,6 @@ std::string Repeated(const std::string& part, int times,
   std::string whole;
   for (int i = 0; i < times; ++i) whole += (i > 0 ? between : "") + part;
   return whole;
-}
-
-void ReplaceAll(std::string& text, const std::string& from,
-                const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
 }
 
 // One DOS-only case: the files of its folder before, the batch lines that
@@ -677,18 +667,9 @@ TEST(DosDrives, AReadOnlyDriveRefusesEveryWriteAndKeepsItsFiles) {
 // nearly full.
 class SmallTmpfs {
  public:
-  SmallTmpfs() : folder_("tallymoor-full") {
-    mounted_ =
-        mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=64k") == 0;
-    error_ = errno;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
+  SmallTmpfs() : folder_("tallymoor-full"), disk_(folder_.path()) {}
+  bool mounted() const { return disk_.mounted(); }
+  int error() const { return disk_.error(); }
   const std::string& path() const { return folder_.path(); }
 
   // Fills the file system with FILL until `left` bytes are free.
@@ -697,15 +678,14 @@ class SmallTmpfs {
     if (statvfs(path().c_str(), &room) != 0)
       throw std::runtime_error("statvfs failed on " + path());
     std::uint64_t free = std::uint64_t{room.f_bavail} * room.f_frsize;
-    if (free < left || free > 64 * 1024)
+    if (free < left || free > SmallDisk::kSize)
       throw std::runtime_error("no small tmpfs at " + path());
     WriteBytes(path() + "/FILL", std::string(free - left, '\0'));
   }
 
  private:
   DriveC folder_;
-  bool mounted_ = false;
-  int error_ = 0;
+  SmallDisk disk_;
 };
 
 // The disk fills while the second report of a score file is written: the

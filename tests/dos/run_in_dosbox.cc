@@ -28,14 +28,6 @@ namespace fs = std::filesystem;
 const std::regex kTestFolder(R"(/[^\s]*?/tallymoor-[A-Za-z0-9]{6})");
 const std::string kDosFolder = "C:\\T";
 
-void ReplaceAll(std::string& text, const std::string& from,
-                const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 // `text` with the test folder's host path turned into its DOS path.
 std::string DosForm(std::string text, const std::optional<std::string>& host) {
   if (!host || text.find(*host) == std::string::npos) return text;

@@ -3,6 +3,11 @@
 # and ss all on the program segment prefix and sp near the top of the
 # segment or of the block it gave, if that is smaller; nothing else is set,
 # and memory is not zeroed.
+#include "platform/dos_error.h"
+# The statuses as symbols of the same names (";" ends a statement).
+#define TALLYMOOR_EXIT_STATUS_EQU(name, number, meaning) .equ name, number;
+TALLYMOOR_EXIT_STATUSES(TALLYMOOR_EXIT_STATUS_EQU)
+
         .code16
         .section .text.start, "ax"
         .globl _start
@@ -36,13 +41,15 @@ _start:
         xorb    %al, %al
         rep stosb
         calll   DosStart
-        # DosStart never returns; should it, end with status 255.
-        movw    $0x4CFF, %ax
+        # DosStart never returns; should it, the run cannot have filed in
+        # full, so it ends as a failure, never with kBreakStatus.
+        movw    $(0x4C00 + kGeneralFailure), %ax
         int     $0x21
 
 # Too little memory: the message, made as the program was compiled, and
-# status 8. The block may end inside the image, so the few bytes DOS's
-# call pushes go into the command tail of the program segment prefix.
+# status kNotEnoughMemory. The block may end inside the image, so the few
+# bytes DOS's call pushes go into the command tail of the program segment
+# prefix.
 StartWithoutMemory:
         movw    $0x100, %sp
         movw    $0x4000, %ax
@@ -50,7 +57,7 @@ StartWithoutMemory:
         movw    $dos_start_without_memory_message, %dx
         movw    $33, %cx  # the message less its NUL
         int     $0x21
-        movw    $0x4C08, %ax
+        movw    $(0x4C00 + kNotEnoughMemory), %ax
         int     $0x21
 
         .text
