@@ -43,7 +43,7 @@ check_zip() {
   local before='(^|[ ("`'\'',])' kinds='(txt|bat|cmd|exe|com|dll|md|sh|1|zip|html?)'
   while IFS= read -r name; do
     grep -qixF -- "$name" <<<"$names" || fail "$zip: README.TXT names $name, which the zip lacks"
-  done < <(LC_ALL=C grep -oE "$before[A-Za-z0-9_./*~-]+\\.$kinds\\b|\\bLICENSE\\b([^.]|\$)" \
+  done < <(LC_ALL=C grep -oE "${before}[A-Za-z0-9_./*~-]+\\.$kinds\\b|\\bLICENSE\\b([^.]|\$)" \
     "$top/README.TXT" | sed -E 's/^[ ("`'\'',]//; s/[^A-Za-z0-9_.]$//' | sort -u)
 
   local batch=$top/appel.bat folder report kept
