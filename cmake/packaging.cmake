@@ -24,9 +24,10 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 
 if(WIN32)
   # Notepad before Windows 10 shows a text with LF line ends as one line:
-  # the README and the licence go as README.TXT and LICENSE.TXT, CR LF.
+  # the README for Windows and the licence go as README.TXT and
+  # LICENSE.TXT, CR LF.
   set(tallymoor_texts)
-  foreach(pair "README.md|README.TXT" "LICENSE|LICENSE.TXT")
+  foreach(pair "packaging/windows-readme.txt|README.TXT" "LICENSE|LICENSE.TXT")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 target)
