@@ -230,6 +230,17 @@ class PosixFiles final : public OsFiles {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
+  // stat follows a symbolic link, as the open did. Only a name that is
+  // gone or names another file counts: a failure to ask is no answer.
+  bool StillNamed(const std::string& path, OsHandle handle) override {
+    struct stat opened, named;
+    if (fstat(Fd(handle), &opened) != 0) return true;
+    if (stat(path.c_str(), &named) != 0) {
+      return errno != ENOENT && errno != ENOTDIR;
+    }
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+
   OsFound Exists(const std::string& path) override {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return {true, 0};

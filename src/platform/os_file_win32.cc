@@ -23,6 +23,9 @@ HANDLE Win(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OsHandle Os(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 int LastError(OsActivity activity) {
   return DosErrorNumber(static_cast<int>(GetLastError()), activity);
 }
@@ -123,8 +126,6 @@ class Win32Files final : public OsFiles {
     }
     // Sharing everything lets a second run open the file too; it then waits
     // in Lock, as it does on POSIX, instead of failing with error 32.
-    constexpr DWORD kShareAll =
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     std::wstring wide_path = WidePath(path);
     if (wide_path.empty()) return {-1, dos_error::kPathNotFound};
     HANDLE handle = CreateFileW(wide_path.c_str(), access, kShareAll, nullptr,
@@ -263,6 +264,28 @@ class Win32Files final : public OsFiles {
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+  }
+
+  // The run opens score files sharing delete, so a program may remove the
+  // file or move another over it while the run waits for the lock (and
+  // under wine a Linux program may in any case). The name is opened again,
+  // without access rights, to compare the two files. A name that cannot be
+  // opened at all now, though the run just opened it, is gone: removed
+  // (Windows refuses a file whose removal waits for its last handle with
+  // access denied).
+  bool StillNamed(const std::string& path, OsHandle handle) override {
+    std::wstring wide_path = WidePath(path);
+    if (wide_path.empty()) return true;
+    HANDLE named = CreateFileW(wide_path.c_str(), 0, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+             error != ERROR_ACCESS_DENIED;
+    }
+    bool same = SameFile(Os(named), handle);
+    CloseHandle(named);
+    return same;
   }
 
   OsFound Exists(const std::string& path) override {
