@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,37 @@ TEST_F(ForeignLock, BreakEndsTheWaitForEveryKindWithinASecond) {
     if (status < 0) run.EndsWithin(milliseconds(10000));
     EXPECT_EQ(kOld, ReadBytes(score()));
   }
+}
+
+// A report file that names itself as its score file, and a game that
+// appends a report ending in Ctrl-Z to it while the run waits for the
+// lock. The run cuts that Ctrl-Z and files its copy after the game's
+// report, but reads the report file only as far as it reached when the
+// run opened it: the game's report is never filed again, nor into the
+// file it names.
+TEST(ForeignLockOnItsOwnReport, ReportAppendedDuringTheWaitIsNotReadAgain) {
+  TempDir root;
+  const std::string own = "GO_HIGHSCORE : R\r\nscore 1\r\nSTOP_HIGHSCORE\r\n";
+  const std::string game =
+      "GO_HIGHSCORE : NEW.SC\r\nscore 2\r\nSTOP_HIGHSCORE\r\n";
+  WriteBytes(root / "R", own);
+  int held = open((root / "R").c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  StartedRun run(root, root / "R", root.path());
+  ASSERT_TRUE(run.Started());
+  pid_t waiter = LockWaiter(root / "R");
+  std::string appended = game + "\x1a";
+  ASSERT_EQ(static_cast<ssize_t>(appended.size()),
+            write(held, appended.data(), appended.size()));
+  close(held);
+  ASSERT_EQ(run.Pid(), waiter) << "the run did not wait for the lock";
+  EXPECT_EQ(0, run.EndsWithin(milliseconds(10000))) << run.Output();
+  std::map<std::string, std::string> files = DirectoryFiles(root.path());
+  files.erase("out");  // the run's standard output and console
+  files.erase("err");
+  EXPECT_EQ((std::map<std::string, std::string>{{"R", own + game + own}}),
+            files);
 }
 
 // What a rewriter does under its lock, once it has the file open.
