@@ -124,11 +124,18 @@ class Win32Files final : public OsFiles {
         disposition = OPEN_ALWAYS;
         break;
     }
-    // Sharing everything lets a second run open the file too; it then waits
-    // in Lock, as it does on POSIX, instead of failing with error 32.
+    // Sharing reading and writing lets a second run open the file too; it
+    // then waits in Lock, as it does on POSIX, instead of failing with
+    // error 32. A score file's delete is not shared: while a run has it
+    // open, even while it waits for the lock, no other Windows program can
+    // remove it or move another file over it, and the run's text never
+    // goes into a file about to vanish.
+    DWORD share = mode == OsOpenMode::kRead
+                      ? kShareAll
+                      : static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE);
     std::wstring wide_path = WidePath(path);
     if (wide_path.empty()) return {-1, dos_error::kPathNotFound};
-    HANDLE handle = CreateFileW(wide_path.c_str(), access, kShareAll, nullptr,
+    HANDLE handle = CreateFileW(wide_path.c_str(), access, share, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return {-1, LastError(OsActivity::kOther)};
@@ -266,13 +273,12 @@ class Win32Files final : public OsFiles {
            first.nFileIndexLow == second.nFileIndexLow;
   }
 
-  // The run opens score files sharing delete, so a program may remove the
-  // file or move another over it while the run waits for the lock (and
-  // under wine a Linux program may in any case). The name is opened again,
-  // without access rights, to compare the two files. A name that cannot be
-  // opened at all now, though the run just opened it, is gone: removed
-  // (Windows refuses a file whose removal waits for its last handle with
-  // access denied).
+  // No Windows program can remove or replace a score file a run holds
+  // open (Open shares no delete), but under wine a Linux program beside it
+  // can. The name is opened again, without access rights, to compare the
+  // two files. A name that cannot be opened at all now, though the run
+  // just opened it, is gone (Windows refuses a file whose removal waits
+  // for its last handle with access denied).
   bool StillNamed(const std::string& path, OsHandle handle) override {
     std::wstring wide_path = WidePath(path);
     if (wide_path.empty()) return true;

@@ -132,27 +132,22 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   EXPECT_EQ("AxC", ReadAll(Path("A.SC")));
 }
 
-// A program that renames another file over the one a run holds open, or
-// removes it, as the run's sharing of delete lets it: the name no longer
-// names the run's file.
-TEST_F(Win32Files, NameReplacedOrRemovedNoLongerNamesTheOpenFile) {
+// While a run holds a score file open, no other Windows program can move
+// another file over it or remove it, so the name keeps naming the run's
+// file; the report file, which the run only reads, may be removed.
+TEST_F(Win32Files, ScoreFileOpenForWritingCannotBeReplacedOrRemoved) {
   OsFiles& files = SystemFiles();
-  for (bool replaced : {true, false}) {
-    SCOPED_TRACE(replaced ? "another file moved over it" : "removed");
-    OsHandle handle = OpenOrFail(Path("S.SC"), OsOpenMode::kCreate);
-    EXPECT_TRUE(files.StillNamed(Path("S.SC"), handle));
-    if (replaced) {
-      OsHandle copy = OpenOrFail(Path("S.NEW"), OsOpenMode::kCreate);
-      files.Close(copy);
-      ASSERT_TRUE(MoveFileExA(Path("S.NEW").c_str(), Path("S.SC").c_str(),
-                              MOVEFILE_REPLACE_EXISTING));
-    } else {
-      ASSERT_TRUE(DeleteFileA(Path("S.SC").c_str()));
-    }
-    EXPECT_FALSE(files.StillNamed(Path("S.SC"), handle));
-    files.Close(handle);
-    DeleteFileA(Path("S.SC").c_str());
-  }
+  OsHandle handle = OpenOrFail(Path("S.SC"), OsOpenMode::kCreate);
+  files.Close(OpenOrFail(Path("S.NEW"), OsOpenMode::kCreate));
+  EXPECT_FALSE(MoveFileExA(Path("S.NEW").c_str(), Path("S.SC").c_str(),
+                           MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(DeleteFileA(Path("S.SC").c_str()));
+  EXPECT_TRUE(files.StillNamed(Path("S.SC"), handle));
+  files.Close(handle);
+  handle = OpenOrFail(Path("S.NEW"), OsOpenMode::kRead);
+  EXPECT_TRUE(DeleteFileA(Path("S.NEW").c_str()));
+  files.Close(handle);
+  DeleteFileA(Path("S.SC").c_str());
 }
 
 TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
