@@ -138,7 +138,7 @@ TEST(ExfatFuse, RunsCreatingOneNewFileInEverySpellingMakeOneFile) {
   TempDir root;
   ExfatDisk disk(root);
   ASSERT_TRUE(disk.mounted()) << disk.error();
-  constexpr int kRounds = 10;
+  constexpr int kRounds = 25;
   constexpr int kRuns = 24;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
