@@ -276,9 +276,8 @@ class Win32Files final : public OsFiles {
   // No Windows program can remove or replace a score file a run holds
   // open (Open shares no delete), but under wine a Linux program beside it
   // can. The name is opened again, without access rights, to compare the
-  // two files. A name that cannot be opened at all now, though the run
-  // just opened it, is gone (Windows refuses a file whose removal waits
-  // for its last handle with access denied).
+  // two files. Only a name that is gone or names another file counts: a
+  // failure to ask is no answer.
   bool StillNamed(const std::string& path, OsHandle handle) override {
     std::wstring wide_path = WidePath(path);
     if (wide_path.empty()) return true;
@@ -286,8 +285,7 @@ class Win32Files final : public OsFiles {
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
-             error != ERROR_ACCESS_DENIED;
+      return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     }
     bool same = SameFile(Os(named), handle);
     CloseHandle(named);
