@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,16 +30,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Writes all of `bytes` to a FIFO's writing end.
+// Writes all of `bytes` to a FIFO's writing end. A run that stopped
+// reading makes the write fail (EPIPE) rather than end the test, which
+// has SIGPIPE ignored meanwhile (`PipeSignalIgnored`).
 void Feed(int fifo, const std::string& bytes) {
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
-            write(fifo, bytes.data(), bytes.size()));
+            write(fifo, bytes.data(), bytes.size()))
+      << "the run stopped reading its report: " << std::strerror(errno);
 }
+
+// SIGPIPE ignored for as long as it lives, then as it was before.
+class PipeSignalIgnored {
+ public:
+  PipeSignalIgnored() { before_ = std::signal(SIGPIPE, SIG_IGN); }
+  ~PipeSignalIgnored() { std::signal(SIGPIPE, before_); }
+  PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+  PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+ private:
+  void (*before_)(int);
+};
 
 const std::string kReportA =
     "GO_HIGHSCORE : A.SC\r\nscore 1\r\nSTOP_HIGHSCORE\r\n";
 
 TEST(IgnoredSignal, StaysIgnoredForTheWholeRun) {
+  PipeSignalIgnored while_feeding;
   TempDir root;
   std::string fifo_path = root / "report";
   ASSERT_EQ(0, mkfifo(fifo_path.c_str(), 0600));

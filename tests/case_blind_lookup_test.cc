@@ -220,6 +220,32 @@ TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
   }
 }
 
+// The file a name was found under in capitals is renamed to the name as
+// given, and a new file in capitals appears later in the run: the name
+// keeps the file its direct open found, where a fresh run puts it too
+// (the name as given wins), not the capitals it was first found under.
+TEST(CaseBlindLookup, NameFoundAgainByItsOwnOpenKeepsThatFile) {
+  FakeFiles files;
+  files.entries["/fbb"].directory = true;
+  files.entries["/fbb/TETRIS.SC"].bytes = "old\r\n";
+  const std::string tetris = Report("tetris.sc");
+  files.entries["/report.txt"].bytes =
+      tetris + tetris + Report("OTHER.SC") + tetris;
+  int capitals_opens = 0;
+  files.before_open = [&](FakeFiles& changed, const std::string& path) {
+    if (path == "/fbb/TETRIS.SC" && ++capitals_opens == 2) {
+      changed.entries["/fbb/tetris.sc"] = changed.entries[path];
+      changed.entries.erase(path);
+    }
+    if (path == "/fbb/OTHER.SC")
+      changed.entries["/fbb/TETRIS.SC"].bytes = "new\r\n";
+  };
+  FakeRun run = RunInChild(files, "/report.txt", "/fbb");
+  EXPECT_EQ(0, run.status) << run.standard_output;
+  EXPECT_EQ("old\r\n" + tetris + tetris + tetris, run.files["/fbb/tetris.sc"]);
+  EXPECT_EQ("new\r\n", run.files["/fbb/TETRIS.SC"]);
+}
+
 // A file gone at every open, three look-ups running: the run stops with
 // the last open's number, the file's bytes kept under its last name.
 TEST(CaseBlindLookup, FileGoneAtThreeOpensStopsWithTheLastNumber) {

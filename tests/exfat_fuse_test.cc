@@ -123,5 +123,52 @@ TEST(ExfatFuse, RunsInEverySpellingTakeTurnsAtOneFile) {
   }
 }
 
+// The score file does not exist yet: runs naming it in four spellings at
+// once make one file between them, whichever run comes first, and every
+// report stands whole in it. Each round files into a new directory: FUSE
+// keeps the entries of a removed file's other spellings for a while.
+TEST(ExfatFuse, RunsCreatingOneNewFileInEverySpellingMakeOneFile) {
+  std::string why_not = WhyNot();
+  if (!why_not.empty()) {
+    if (std::getenv("CI") != nullptr) FAIL() << why_not;
+    GTEST_SKIP() << "exFAT through FUSE not tested: " << why_not;
+  }
+  const std::string spellings[] = {"hiscore.s", "HISCORE.S", "HiScore.S",
+                                   "hIsCoRe.s"};
+  TempDir root;
+  ExfatDisk disk(root);
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  constexpr int kRounds = 25;
+  constexpr int kRuns = 24;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string fbb = disk.path() + "/round" + std::to_string(round);
+    std::filesystem::create_directory(fbb);
+    std::vector<ReportList> expected(kRuns);
+    std::vector<std::string> report_paths;
+    for (int run = 0; run < kRuns; ++run) {
+      std::string report = "GO_HIGHSCORE : " + spellings[run % 4] + " run " +
+                           std::to_string(run) + "\r\n" +
+                           std::string(200, 'x') + "\r\nSTOP_HIGHSCORE\r\n";
+      expected[run].push_back(report);
+      report_paths.push_back(root / ("report" + std::to_string(run)));
+      WriteBytes(report_paths.back(), report);
+    }
+    std::vector<ProgramRun> runs = RunAllAtOnce(report_paths, fbb);
+    for (int run = 0; run < kRuns; ++run)
+      ASSERT_EQ(0, runs[run].exit_status) << runs[run].standard_output;
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fbb))
+      names.push_back(entry.path().filename());
+    ASSERT_EQ(1u, names.size()) << "not one file";
+    std::string bytes = ReadBytes(fbb + "/" + names[0]);
+    auto taken = WholeReportsIn(bytes, expected);
+    ASSERT_TRUE(taken) << "a report torn, mixed or lost";
+    for (int run = 0; run < kRuns; ++run)
+      ASSERT_EQ(FirstReports(1), (*taken)[run]) << "run " << run;
+  }
+}
+
 }  // namespace
 }  // namespace tallymoor

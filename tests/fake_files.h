@@ -148,6 +148,10 @@ class FakeFiles final : public OsFiles {
   bool SameFile(OsHandle a, OsHandle b) override {
     return open_.at(a).entry == open_.at(b).entry;
   }
+  bool StillNamed(const std::string& path, OsHandle handle) override {
+    auto named = entries.find(path);
+    return named != entries.end() && &named->second == open_.at(handle).entry;
+  }
   OsFound Exists(const std::string& path) override;
   /// Paths are entries of their own, whatever their case.
   bool SeparateEntries(const std::string& path,

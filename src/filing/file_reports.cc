@@ -1,6 +1,7 @@
 // file_reports.cc: the report filer.
 #include "filing/file_reports.h"
 
+#include <optional>
 #include <string>
 
 #include "filing/fbb_dir.h"
@@ -25,8 +26,33 @@ std::string PathIn(const std::string& dir_with_separator,
   return path;
 }
 
-// How often a name is looked up when each file found is gone at its open.
+// How often a name is looked up when each file found is gone at its open
+// or, once locked, no longer under the name.
 constexpr int kLookUps = 3;
+
+// True when another spelling of `name` is an entry apart from it. Where
+// two spellings are two entries, the name may stand beside a file in other
+// case, or the file system gives each spelling of one file an entry of its
+// own, with its own locks and cache (exFAT through FUSE): every run then
+// has to open the spelling the directory lists.
+bool SpellingsApart(OsFiles& files, const std::string& dir_with_separator,
+                    const std::string& name) {
+  return files.SeparateEntries(PathIn(dir_with_separator, name),
+                               PathIn(dir_with_separator, OtherSpelling(name)));
+}
+
+// After a direct open of `name`, when the test of another spelling came
+// before it: that spelling may have been missing only because the file
+// was not there yet. Where every spelling is an entry of its own, it
+// stands apart once another run or program has created the file, and this
+// run holds a lock on an entry of its own: the file is closed again, and
+// false tells the caller to list the directory.
+bool OpenedAlone(LineFile& score_file, const std::string& dir_with_separator,
+                 const std::string& name) {
+  if (!SpellingsApart(score_file.files, dir_with_separator, name)) return true;
+  CloseFile(score_file);
+  return false;
+}
 
 // One look-up of the score file a file-system name stands for, and its
 // open. As on DOS, a name in other case than an entry already in the
@@ -41,22 +67,22 @@ int LookUpAndOpen(LineFile& score_file, const std::string& dir_with_separator,
                   bool spelling_known) {
   OsFiles& files = score_file.files;
   std::string path = dir_with_separator + file_name;
-  // Where two spellings are two entries, the name may stand beside a file
-  // in other case, or the file system gives each spelling of one file an
-  // entry of its own, with its own locks and cache (exFAT through FUSE):
-  // every run then has to open the spelling the directory lists. One test
-  // of another spelling tells, without a listing where it is missing.
-  bool apart = !spelling_known &&
-               files.SeparateEntries(
-                   path, PathIn(dir_with_separator, OtherSpelling(file_name)));
+  // One test of another spelling tells, without a listing where it is
+  // missing.
+  bool apart =
+      !spelling_known && SpellingsApart(files, dir_with_separator, file_name);
   int error = 0;
   if (!apart) {
     error = OpenForAppendUnlessGone(score_file, path);
-    if (error == 0) {
+    if (error == 0 &&
+        (spelling_known ||
+         OpenedAlone(score_file, dir_with_separator, file_name))) {
       // No other spelling stands apart: the test need not be made again.
       RememberResolved(resolved, file_name, file_name);
       return 0;
     }
+  }
+  if (!apart && error != 0) {
     // Not found by the open, yet an entry: a dangling link, or a file that
     // came meanwhile.
     if (FileExists(files, path)) return error;
@@ -70,8 +96,11 @@ int LookUpAndOpen(LineFile& score_file, const std::string& dir_with_separator,
         FileExists(files, PathIn(dir_with_separator, capitals))) {
       error = OpenForAppendUnlessGone(score_file,
                                       PathIn(dir_with_separator, capitals));
-      if (error == 0) RememberResolved(resolved, file_name, capitals);
-      return error;
+      if (error != 0) return error;
+      if (OpenedAlone(score_file, dir_with_separator, capitals)) {
+        RememberResolved(resolved, file_name, capitals);
+        return 0;
+      }
     }
   }
   // Another run may be creating the name in other case at this instant:
@@ -83,15 +112,16 @@ int LookUpAndOpen(LineFile& score_file, const std::string& dir_with_separator,
   // Unlisted, the directory may hold the name in other case, and a file
   // created now would stand beside it.
   if (listing.error != 0) IoStop(listing.error, filing_place::kListDirectory);
-  if (auto variant = CaseVariant(file_name, listing.names)) {
+  std::optional<std::string> variant = CaseVariant(file_name, listing.names);
+  if (variant) {
     error = OpenForAppendUnlessGone(score_file,
                                     PathIn(dir_with_separator, *variant));
-    if (error == 0) RememberResolved(resolved, file_name, *variant);
   } else {
-    CreateFile(score_file, path);
-    RememberResolved(resolved, file_name, file_name);
-    error = 0;  // the failed open above is answered by the creation
+    // The failed open above is answered by the creation.
+    error = CreateFileUnlessGone(score_file, path);
   }
+  if (error == 0)
+    RememberResolved(resolved, file_name, variant.value_or(file_name));
   files.UnlockDirectory(lock.handle);
   return error;
 }

@@ -111,6 +111,11 @@ class OsFiles {
   virtual OsKind Kind(OsHandle handle) = 0;
   /// True when both handles are open on one file, by whatever names.
   virtual bool SameFile(OsHandle a, OsHandle b) = 0;
+  /// False when `path` no longer names the file open on `handle`: another
+  /// program removed the file or put another file under its name (renamed
+  /// a rewritten copy over it), as it may while a run waits for its lock.
+  /// True while it does, and where the system cannot tell.
+  virtual bool StillNamed(const std::string& path, OsHandle handle) = 0;
   /// Found when the path names an entry of any kind, a dangling symbolic
   /// link included; a failed search tells its DOS number.
   virtual OsFound Exists(const std::string& path) = 0;

@@ -215,6 +215,11 @@ class DosFiles final : public OsFiles {
   // the same file when they are one handle.
   bool SameFile(OsHandle a, OsHandle b) override { return a == b; }
 
+  // Nor can a name be compared with a handle. Without SHARE no other
+  // program runs beside the run (its lock is free at once); under SHARE,
+  // in a multitasker, the name is taken as still naming the file.
+  bool StillNamed(const std::string&, OsHandle) override { return true; }
+
   OsFound Exists(const std::string& path) override {
     // The search fills a disk transfer area; one of its own keeps DOS off
     // the command tail in the program segment prefix.

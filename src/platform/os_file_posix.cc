@@ -230,9 +230,22 @@ class PosixFiles final : public OsFiles {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
+  // stat follows a symbolic link, as the open did. Only a name that is
+  // gone or names another file counts: a failure to ask is no answer.
+  bool StillNamed(const std::string& path, OsHandle handle) override {
+    struct stat opened, named;
+    if (Retried([&] { return fstat(Fd(handle), &opened); }) != 0) return true;
+    if (Retried([&] { return stat(path.c_str(), &named); }) != 0) {
+      return errno != ENOENT && errno != ENOTDIR;
+    }
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+
   OsFound Exists(const std::string& path) override {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return {true, 0};
+    if (Retried([&] { return lstat(path.c_str(), &st); }) == 0) {
+      return {true, 0};
+    }
     if (errno == ENOENT || errno == ENOTDIR) return {false, 0};
     // Too long a path says nothing of whether the entry is there.
     if (errno == ENAMETOOLONG) return {false, dos_error::kPathNotFound, true};
@@ -242,8 +255,8 @@ class PosixFiles final : public OsFiles {
   bool SeparateEntries(const std::string& path,
                        const std::string& other) override {
     struct stat first, second;
-    return lstat(other.c_str(), &second) == 0 &&
-           lstat(path.c_str(), &first) == 0 &&
+    return Retried([&] { return lstat(other.c_str(), &second); }) == 0 &&
+           Retried([&] { return lstat(path.c_str(), &first); }) == 0 &&
            (first.st_dev != second.st_dev || first.st_ino != second.st_ino);
   }
 

@@ -23,6 +23,9 @@ HANDLE Win(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OsHandle Os(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 int LastError(OsActivity activity) {
   return DosErrorNumber(static_cast<int>(GetLastError()), activity);
 }
@@ -121,13 +124,18 @@ class Win32Files final : public OsFiles {
         disposition = OPEN_ALWAYS;
         break;
     }
-    // Sharing everything lets a second run open the file too; it then waits
-    // in Lock, as it does on POSIX, instead of failing with error 32.
-    constexpr DWORD kShareAll =
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // Sharing reading and writing lets a second run open the file too; it
+    // then waits in Lock, as it does on POSIX, instead of failing with
+    // error 32. A score file's delete is not shared: while a run has it
+    // open, even while it waits for the lock, no other Windows program can
+    // remove it or move another file over it, and the run's text never
+    // goes into a file about to vanish.
+    DWORD share = mode == OsOpenMode::kRead
+                      ? kShareAll
+                      : static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE);
     std::wstring wide_path = WidePath(path);
     if (wide_path.empty()) return {-1, dos_error::kPathNotFound};
-    HANDLE handle = CreateFileW(wide_path.c_str(), access, kShareAll, nullptr,
+    HANDLE handle = CreateFileW(wide_path.c_str(), access, share, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return {-1, LastError(OsActivity::kOther)};
@@ -263,6 +271,25 @@ class Win32Files final : public OsFiles {
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+  }
+
+  // No Windows program can remove or replace a score file a run holds
+  // open (Open shares no delete), but under wine a Linux program beside it
+  // can. The name is opened again, without access rights, to compare the
+  // two files. Only a name that is gone or names another file counts: a
+  // failure to ask is no answer.
+  bool StillNamed(const std::string& path, OsHandle handle) override {
+    std::wstring wide_path = WidePath(path);
+    if (wide_path.empty()) return true;
+    HANDLE named = CreateFileW(wide_path.c_str(), 0, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    bool same = SameFile(Os(named), handle);
+    CloseHandle(named);
+    return same;
   }
 
   OsFound Exists(const std::string& path) override {

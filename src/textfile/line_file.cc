@@ -153,27 +153,32 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
   return 0;
 }
 
-// What follows the open of a file for writing.
-void SetUpForWriting(LineFile& file) {
+// What follows the open of a file for writing: 0, or 2 (file not found)
+// with the file closed when the path no longer names the file once it is
+// locked.
+int SetUpForWriting(LineFile& file) {
   OsKind kind = file.files.Kind(file.handle);
   // Unknown, the file is neither: a device gets no cut, a disk file no
   // writes that a device would take.
   if (kind.error != 0) IoStop(kind.error, place::kScoreFileKind);
   file.device = kind.device;
-  if (file.device) return;
+  if (file.device) return 0;
   // The lock is held until the file is closed, so the text end found below
   // stays the end while this run writes after it.
   int error = file.files.Lock(file.handle);
   if (error != 0) IoStop(error, place::kLockForWriting);
+  // The holder the run waited for may have removed the file or renamed a
+  // rewritten copy over it (a trimmer): text written now would go into a
+  // file no name leads to any more.
+  if (!file.files.StillNamed(file.path, file.handle)) {
+    file.files.Close(file.handle);
+    file.mode = LineFileMode::kClosed;
+    file.handle = -1;
+    return dos_error::kFileNotFound;
+  }
   PositionAtTextEnd(file);
   JoinCutBack(file.kept);
-}
-
-void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
-                    const IoPlace& at) {
-  int error = OpenHandle(file, path, mode, LineFileMode::kWriting);
-  if (error != 0) IoStop(error, at);
-  SetUpForWriting(file);
+  return 0;
 }
 
 }  // namespace
@@ -226,24 +231,34 @@ void OpenForReading(LineFile& file, std::string_view path) {
   }
 }
 
-void CreateFile(LineFile& file, std::string_view path) {
-  OpenForWriting(file, path, OsOpenMode::kCreate, place::kCreateFile);
-  if (file.device) return;
+int CreateFileUnlessGone(LineFile& file, std::string_view path) {
+  int error =
+      OpenHandle(file, path, OsOpenMode::kCreate, LineFileMode::kWriting);
+  if (error != 0) IoStop(error, place::kCreateFile);
+  error = SetUpForWriting(file);
+  if (error != 0) return error;
+  if (file.device) return 0;
   // The name of a new file is on the disk apart from its data: without
   // this, a crash could lose the file and every report synced into it.
-  int error = file.files.SyncDirectoryOf(file.path);
+  error = file.files.SyncDirectoryOf(file.path);
   if (error != 0) IoStop(error, place::kCreateFileSyncDirectory);
+  return 0;
+}
+
+void CreateFile(LineFile& file, std::string_view path) {
+  int error = CreateFileUnlessGone(file, path);
+  if (error != 0) IoStop(error, place::kCreateFile);
 }
 
 void OpenForAppend(LineFile& file, std::string_view path) {
-  OpenForWriting(file, path, OsOpenMode::kReadWrite, place::kOpenForAppend);
+  int error = TryOpenForAppend(file, path);
+  if (error != 0) IoStop(error, place::kOpenForAppend);
 }
 
 int TryOpenForAppend(LineFile& file, std::string_view path) {
   int error =
       OpenHandle(file, path, OsOpenMode::kReadWrite, LineFileMode::kWriting);
-  if (error == 0) SetUpForWriting(file);
-  return error;
+  return error != 0 ? error : SetUpForWriting(file);
 }
 
 int OpenForAppendUnlessGone(LineFile& file, std::string_view path) {

@@ -89,15 +89,20 @@ void OpenForReading(LineFile& file, std::string_view path);
 /// end of its text. Stops with the system's error number.
 void CreateFile(LineFile& file, std::string_view path);
 
+/// CreateFile for a name another program may remove or rename a file over
+/// while the run waits for its lock: 2 (file not found) with the file
+/// closed when, once locked, the path no longer names it; else 0.
+int CreateFileUnlessGone(LineFile& file, std::string_view path);
+
 /// Opens an existing file for writing after its text: a Ctrl-Z in its last
 /// 128 bytes is cut off together with all that follows it. Stops with the
 /// system's error number, also when that cut fails.
 void OpenForAppend(LineFile& file, std::string_view path);
 
 /// OpenForAppend that leaves a failed open to the caller: 0 once the file
-/// is open, else the system's error number with the file closed. What
-/// follows a successful open (the lock, the cut) stops as OpenForAppend
-/// does.
+/// is open, else the system's error number with the file closed, or 2 when,
+/// once locked, the path no longer names the file opened. What follows a
+/// successful open (the lock, the cut) stops as OpenForAppend does.
 int TryOpenForAppend(LineFile& file, std::string_view path);
 
 /// OpenForAppend for a path whose file may be gone: 0 once the file is

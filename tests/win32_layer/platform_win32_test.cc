@@ -132,6 +132,24 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   EXPECT_EQ("AxC", ReadAll(Path("A.SC")));
 }
 
+// While a run holds a score file open, no other Windows program can move
+// another file over it or remove it, so the name keeps naming the run's
+// file; the report file, which the run only reads, may be removed.
+TEST_F(Win32Files, ScoreFileOpenForWritingCannotBeReplacedOrRemoved) {
+  OsFiles& files = SystemFiles();
+  OsHandle handle = OpenOrFail(Path("S.SC"), OsOpenMode::kCreate);
+  files.Close(OpenOrFail(Path("S.NEW"), OsOpenMode::kCreate));
+  EXPECT_FALSE(MoveFileExA(Path("S.NEW").c_str(), Path("S.SC").c_str(),
+                           MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(DeleteFileA(Path("S.SC").c_str()));
+  EXPECT_TRUE(files.StillNamed(Path("S.SC"), handle));
+  files.Close(handle);
+  handle = OpenOrFail(Path("S.NEW"), OsOpenMode::kRead);
+  EXPECT_TRUE(DeleteFileA(Path("S.NEW").c_str()));
+  files.Close(handle);
+  DeleteFileA(Path("S.SC").c_str());
+}
+
 TEST_F(Win32Files, ExistenceAndListingSeeEveryKindOfEntry) {
   OsFiles& files = SystemFiles();
   ASSERT_TRUE(CreateDirectoryA(Path("SUB").c_str(), nullptr));
