@@ -228,9 +228,9 @@ TEST(CaseBlindLookup, NameFoundAgainByItsOwnOpenKeepsThatFile) {
   FakeFiles files;
   files.entries["/fbb"].directory = true;
   files.entries["/fbb/TETRIS.SC"].bytes = "old\r\n";
-  const std::string tetris = Report("tetris.sc");
+  const std::string tetris = Report("tetris.sc", "x");
   files.entries["/report.txt"].bytes =
-      tetris + tetris + Report("OTHER.SC") + tetris;
+      tetris + tetris + Report("OTHER.SC", "x") + tetris;
   int capitals_opens = 0;
   files.before_open = [&](FakeFiles& changed, const std::string& path) {
     if (path == "/fbb/TETRIS.SC" && ++capitals_opens == 2) {
