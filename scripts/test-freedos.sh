@@ -252,18 +252,20 @@ appel_levels() {  # NAME, FBB-BEFORE (yes or no)
     l=$(printf 'L%02d' "$n")
     mkdir -p "$dir/files/$l/FBB"
     report TETRIS.SC >"$dir/files/$l/REP.TXT"
-    sed "s/C:\\\\FBB/A:\\\\$l\\\\FBB/" examples/dos/appel.bat | sed 's/$/\r/' \
+    sed "s/C:\\\\FBB/B:\\\\$l\\\\FBB/" examples/dos/appel.bat | sed 's/$/\r/' \
       >"$dir/files/$l/APPEL.BAT"
     printf '%s\n' "SET F5=" "SET FBB="
-    [[ $2 == yes ]] && echo "SET FBB=A:\\$l\\FBB"
+    [[ $2 == yes ]] && echo "SET FBB=B:\\$l\\FBB"
     printf '%s\n' "SET F5=$(head -c "$length" /dev/zero | tr '\0' x)" \
-      "SET>A:\\$l\\ENV.TXT" \
-      "CALL A:\\$l\\APPEL.BAT A:\\$l\\REP.TXT>A:\\$l\\OUT.TXT" \
-      "ECHO %ERRORLEVEL%>A:\\$l\\ST.TXT"
+      "SET>B:\\$l\\ENV.TXT" \
+      "CALL B:\\$l\\APPEL.BAT B:\\$l\\REP.TXT" \
+      "ECHO %ERRORLEVEL%>B:\\$l\\ST.TXT" \
+      "IF \"%FBB%\"==\"\" ECHO FBB unset>B:\\$l\\NOSET.TXT"
   done | { printf 'SET F%d=%s\n' 1 "$filler" 2 "$filler" 3 "$filler" \
     4 "$filler"; cat; } | floppy "$1"
-  mcopy -s -i "$dir/a.img" "$dir"/files/L* ::/
-  boot "$1"
+  blank_floppy "$dir/b.img" 1440
+  mcopy -s -i "$dir/b.img" "$dir"/files/L* ::/
+  boot "$1" -drive "file=$dir/b.img,if=floppy,index=1,format=raw"
 }
 appel_levels appelset yes
 appel_levels appelnew no
@@ -384,7 +386,7 @@ for name in appelset appelnew; do
   check "$name: the machine ended" ended "$name"
   dir=$work/$name
   mkdir "$dir/back"
-  mcopy -s -i "$dir/a.img" '::/L*' "$dir/back/"
+  mcopy -s -i "$dir/b.img" '::/L*' "$dir/back/"
   summary=""
   for level in "$dir"/back/L*; do
     used=$(tr -d '\r' <"$level/ENV.TXT" | awk '{n += length($0) + 1} END {print n + 1}')
@@ -399,7 +401,7 @@ for name in appelset appelnew; do
       check "$name, $free bytes free: filed once, deleted, 0" \
         same "$(report TETRIS.SC) no 0" \
         "$(cat "$level/FBB/TETRIS.SC") $kept $status"
-    elif grep -q "the environment is full" "$level/OUT.TXT"; then
+    elif [[ -e "$level/NOSET.TXT" ]]; then
       # FBB could not be set, so nothing ran: the status is the one before.
       check "$name, $free bytes free: kept, unfiled, FBB could not be set" \
         same yes "$kept"

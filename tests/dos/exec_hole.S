@@ -87,6 +87,8 @@ next:
         call    put_hex
         # EXEC; DOS 2 kept no register but cs and ip over it.
         movw    %sp, saved_sp
+        pushw   %cs
+        popw    %es
         movw    $0x4B00, %ax
         movw    $path, %dx
         movw    $exec_block, %bx
