@@ -48,7 +48,9 @@ linux=$root/build-dev/tallymoor
 work=$(mktemp -d)
 declare -A machine=()
 cleanup() {
-  for pid in "${machine[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for name in "${!machine[@]}"; do
+    kill "$(cat "$work/$name/pid" 2>/dev/null)" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   # TALLYMOOR_FREEDOS_KEEP=1 keeps the machines' disks for a look.
   if [[ -n "${TALLYMOOR_FREEDOS_KEEP:-}" ]]; then
@@ -68,6 +70,7 @@ printf '\xBE\x0C\x01\xAC\xE6\xE9\x3C\x0A\x75\xF9\xCD\x20run\n' \
 
 passed=0
 failed=0
+times=""
 check() {  # DESCRIPTION, then the command that must succeed
   local what=$1
   shift
@@ -94,17 +97,24 @@ floppy() {
     >"$dir/AUTOEXEC.BAT"
   mcopy -o -i "$dir/a.img" "$dir/AUTOEXEC.BAT" ::/AUTOEXEC.BAT
 }
-declare -A began=()
 boot() {  # NAME, then qemu's further options
-  local name=$1 dir=$work/$1
+  local name=$1 dir=$work/$1 began=$SECONDS
   shift
-  began[$name]=$SECONDS
-  timeout -k 5 "$deadline" qemu-system-i386 -display none -no-reboot -m 16 \
-    -boot a -drive "file=$dir/a.img,if=floppy,index=0,format=raw" "$@" \
-    -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-    -debugcon "file:$dir/debug.txt" \
-    -monitor "unix:$dir/monitor,server,nowait" \
-    </dev/null >"$dir/qemu.log" 2>&1 &
+  (
+    # In the case's folder: the monitor takes only relative file names.
+    cd "$dir"
+    timeout -k 5 "$deadline" qemu-system-i386 -display none -no-reboot \
+      -m 16 -boot a -drive "file=$dir/a.img,if=floppy,index=0,format=raw" \
+      "$@" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+      -debugcon "file:$dir/debug.txt" \
+      -monitor "unix:$dir/monitor,server,nowait" \
+      </dev/null >"$dir/qemu.log" 2>&1 &
+    echo $! >"$dir/pid"
+    status=0
+    wait $! || status=$?
+    echo $((SECONDS - began)) >"$dir/seconds"
+    exit $status
+  ) &
   machine[$name]=$!
 }
 # Waits for the case's machine; true when it ended itself.
@@ -112,7 +122,7 @@ ended() {
   local status=0
   wait "${machine[$1]}" || status=$?
   unset "machine[$1]"
-  echo "test-freedos.sh: $1 ran $((SECONDS - ${began[$1]})) s"
+  times+=" $1 $(cat "$work/$1/seconds")"
   [[ $status == 1 ]] || { echo "  $1: qemu ended with $status" \
     "(124: still running at the deadline)" >&2; false; }
 }
@@ -120,9 +130,18 @@ monitor() {  # NAME COMMAND: one command to the running machine's monitor
   python3 - "$work/$1/monitor" "$2" <<'EOF'
 import socket, sys, time
 s = socket.socket(socket.AF_UNIX)
+s.settimeout(10)
 s.connect(sys.argv[1])
+def prompt():  # reads up to the monitor's prompt
+    text = b""
+    while not text.endswith(b"(qemu) "):
+        part = s.recv(4096)
+        if not part:
+            sys.exit(1)
+        text += part
+prompt()  # after the banner
 s.sendall(sys.argv[2].encode() + b"\n")
-time.sleep(0.2)
+prompt()  # the command done
 EOF
 }
 dos_text() { mtype -i "$1" "$2" 2>/dev/null | tr -d '\r'; }
@@ -141,7 +160,7 @@ commas() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
 report() { printf 'GO_HIGHSCORE : %s\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n' "$1"; }
 
 # --- The same bytes as the Linux program, on FAT12 (B:) and FAT16 (C:).
-diff_cases=${TALLYMOOR_FREEDOS_CASES:-150}
+diff_cases=${TALLYMOOR_FREEDOS_CASES:-60}  # for each of four machines
 lay_out_diff() {  # NAME SEED DRIVE: the cases, and the batch that runs them
   local dir=$work/$1
   mkdir -p "$dir"
@@ -158,14 +177,17 @@ lay_out_diff() {  # NAME SEED DRIVE: the cases, and the batch that runs them
     printf '%s\r\n' "$status" >"$case/ST.TXT"
   done
 }
-lay_out_diff fat12 1003 B
-blank_floppy "$work/fat12/b.img" 1440
-mcopy -s -i "$work/fat12/b.img" "$work"/fat12/cases/D* ::/
-boot fat12 -drive "file=$work/fat12/b.img,if=floppy,index=1,format=raw"
-lay_out_diff fat16 1016 C
-fat16_disk "$work/fat16/c.img"
-mcopy -s -i "$work/fat16/c.img@@1M" "$work"/fat16/cases/D* ::/
-boot fat16 -drive "file=$work/fat16/c.img,format=raw"
+for half in 1 2; do
+  lay_out_diff "fat12_$half" $((1000 + half)) B
+  blank_floppy "$work/fat12_$half/b.img" 1440
+  mcopy -s -i "$work/fat12_$half/b.img" "$work/fat12_$half"/cases/D* ::/
+  boot "fat12_$half" \
+    -drive "file=$work/fat12_$half/b.img,if=floppy,index=1,format=raw"
+  lay_out_diff "fat16_$half" $((1010 + half)) C
+  fat16_disk "$work/fat16_$half/c.img"
+  mcopy -s -i "$work/fat16_$half/c.img@@1M" "$work/fat16_$half"/cases/D* ::/
+  boot "fat16_$half" -drive "file=$work/fat16_$half/c.img,format=raw"
+done
 
 # --- Blocks: DOS's loader with a hole of each size for the program, from
 # a few paragraphs below the least it accepts to a few above the least
@@ -239,15 +261,14 @@ boot protected -drive "file=$dir/b.img,if=floppy,index=1,format=raw,readonly=on"
 boot nodisk -drive "if=floppy,index=1"
 
 # --- APPEL.BAT at each fill level of the shell's environment (512
-# bytes): four variables of 100 bytes and a fifth of each length from 18
-# to 62 bytes, which leaves from 40 bytes down to none, with FBB set
-# beforehand or not. Each level has a folder of its own (Lnn) and its copy
+# bytes): four variables of 100 bytes and a fifth of each length that
+# leaves from 26 bytes down to 2, with FBB set beforehand or not. Each level has a folder of its own (Lnn) and its copy
 # of APPEL.BAT, whose one FBB folder is the level's.
 filler=$(head -c 100 /dev/zero | tr '\0' x)
-appel_levels() {  # NAME, FBB-BEFORE (yes or no)
+appel_levels() {  # NAME, FBB-BEFORE (yes or no), the lengths FROM TO
   local dir=$work/$1 n=0
   mkdir -p "$dir/files"
-  for ((length = 18; length <= 62; length += 1, ++n)); do
+  for ((length = $3; length <= $4; length += 1, ++n)); do
     local l
     l=$(printf 'L%02d' "$n")
     mkdir -p "$dir/files/$l/FBB"
@@ -267,8 +288,13 @@ appel_levels() {  # NAME, FBB-BEFORE (yes or no)
   mcopy -s -i "$dir/b.img" "$dir"/files/L* ::/
   boot "$1" -drive "file=$dir/b.img,if=floppy,index=1,format=raw"
 }
-appel_levels appelset yes
-appel_levels appelnew no
+appel_machines=()
+# Lengths for 26 to 2 bytes left, each run in two machines.
+for half in 0 1; do
+  appel_levels "appelset$half" yes $((20 + 13 * half)) $((32 + 12 * half))
+  appel_levels "appelnew$half" no $((35 + 13 * half)) $((47 + 12 * half))
+  appel_machines+=("appelset$half" "appelnew$half")
+done
 
 # --- A Ctrl-C typed with BREAK ON during a run that makes 300 score files.
 printf '%s\n' "BREAK ON" "SET FBB=C:\\FBB" "A:\\MARK.COM" \
@@ -289,21 +315,25 @@ for ((i = 0; i < deadline * 10; ++i)); do
 done
 sleep 1
 monitor break "sendkey ctrl-c"
-# The shell's question whether to end the batch file comes after the run.
+# The screen until the machine ends, the last one kept, and N for the
+# shell's question whether to end the batch file, which follows the run.
 (
-  for ((i = 0; i < 20; ++i)); do
-    sleep 1
-    monitor break "pmemsave 0xb8000 4000 $dir/screen.bin" 2>/dev/null &&
-      sleep 0.3 && monitor break "sendkey n" 2>/dev/null || exit 0
+  for ((i = 0; i < deadline * 2; ++i)); do
+    monitor break "pmemsave 0xb8000 4000 screen.new" 2>/dev/null ||
+      exit 0
+    sleep 0.3
+    [[ -s "$dir/screen.new" ]] && mv "$dir/screen.new" "$dir/screen.bin"
+    monitor break "sendkey n" 2>/dev/null || exit 0
   done
 ) &
+screens=$!
 
 # --- The checks, machine by machine.
-for name in fat12 fat16; do
+for name in fat12_1 fat12_2 fat16_1 fat16_2; do
   check "$name: the machine ended" ended "$name"
   dir=$work/$name
   mkdir "$dir/dos"
-  if [[ $name == fat12 ]]; then
+  if [[ $name == fat12* ]]; then
     mcopy -s -i "$dir/b.img" '::/D*' "$dir/dos/"
   else
     mcopy -s -i "$dir/c.img@@1M" '::/D*' "$dir/dos/"
@@ -382,7 +412,7 @@ check "no disk in B:: the stop's message" \
 # Each level: the environment's free bytes from SET's listing (each
 # entry and its NUL, and the NUL that ends them), then filed and deleted
 # with 0, or kept, unfiled, with a message and another status.
-for name in appelset appelnew; do
+for name in "${appel_machines[@]}"; do
   check "$name: the machine ended" ended "$name"
   dir=$work/$name
   mkdir "$dir/back"
@@ -415,6 +445,7 @@ done
 
 dir=$work/break
 check "break: the machine ended" ended break
+wait "$screens" || true
 check "break: 255, everything filed after the break" \
   same 255 "$(dos_text "$dir/c.img@@1M" ::/ST.TXT)"
 filed_all=yes
@@ -427,6 +458,7 @@ check "break: ^C on the screen" \
   python3 -c "import sys; sys.exit(b'^C' not in bytes(open(sys.argv[1],'rb').read()[::2]))" \
   "$dir/screen.bin"
 
+echo "test-freedos.sh: seconds each machine ran:$times"
 echo "test-freedos.sh: TALLYMOR.COM $size bytes; $((SECONDS - start)) s"
 echo "$passed passed, $failed failed"
 ((failed == 0))

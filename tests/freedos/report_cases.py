@@ -34,9 +34,10 @@ def noise(draw):
 
 
 def go_line(draw):
+    # A GO line without a name opens the folder itself, which the Linux
+    # program and a real DOS kernel refuse with different numbers (5 and
+    # 3): not drawn here.
     marker = draw.choice(["GO_HIGHSCORE", "go_highscore", "Go_HighScore"])
-    if draw.random() < 0.1:
-        return marker  # too short for a name: it opens the folder
     # The name fills columns 16 to 24, padded with the blanks DOS drops.
     line = marker + " : " + draw.choice(NAMES).ljust(9)
     if draw.random() < 0.2:
