@@ -378,6 +378,20 @@ done
 echo "test-freedos.sh: blocks $first to $last paragraphs: below" \
   "$image_paragraphs DOS refuses the program (8), below ${least:-none} it" \
   "stops with 8, from there on it files"
+check "docs/dos.md gives TALLYMOR.COM's size" grep -q \
+  "TALLYMOR.COM is about $(((size + 512) / 1024)) KiB ($(commas "$size") bytes)" \
+  docs/dos.md
+check "docs/dos.md gives the size of file and segment prefix" grep -q \
+  "($(commas $((size + 256))) bytes, with the$" docs/dos.md
+# The sysop's texts of the DOS zip fit a DOS screen.
+for text in docs/dos.md examples/dos/appel.bat; do
+  check "$text: no line over 79 columns" \
+    awk 'length > 79 {print FILENAME ": " FNR; bad = 1} END {exit bad}' "$text"
+done
+symbol() { nm "$root/build-dos/tallymoor.elf" | awk -v n="$1" '$3 == n {print $1}'; }
+check "docs/dos.md gives the linker's stack and least heap" grep -q \
+  "$((16#$(symbol __stack_size) / 1024)) KiB of stack and at least $((16#$(symbol __heap_min) / 1024)) KiB" \
+  docs/dos.md
 check "docs/dos.md gives the least block that files on FreeDOS" \
   same "A block of $(commas "${least:-0}") paragraphs ($(commas \
     $((${least:-0} * 16))) bytes)" "$doc_block"
