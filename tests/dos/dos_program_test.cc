@@ -282,10 +282,10 @@ const std::vector<DosCase>& DosCases() {
        .before = {{"REP.TXT", kOneReport}},
        .appel = true,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
-       .status = 2,
+       .status = 3,
        .console = "APPEL: %D\\REP.TXT is kept: there is no folder "
-                  "%D\\FBB; put the FBB folder\r\nin the SET FBB= line of "
-                  "APPEL.BAT.\r\n"},
+                  "%D\\FBB.\r\nAPPEL: put your FBB folder in the SET FBB= "
+                  "line of APPEL.BAT.\r\n"},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},
