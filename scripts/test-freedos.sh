@@ -425,7 +425,8 @@ check "no disk in B:: the stop's message" \
 
 # Each level: the environment's free bytes from SET's listing (each
 # entry and its NUL, and the NUL that ends them), then filed and deleted
-# with 0, or kept, unfiled, with a message and another status.
+# with 0, or kept and unfiled: with another status, or without FBB, which
+# could not be set, and the status it had.
 for name in "${appel_machines[@]}"; do
   check "$name: the machine ended" ended "$name"
   dir=$work/$name
@@ -433,7 +434,10 @@ for name in "${appel_machines[@]}"; do
   mcopy -s -i "$dir/b.img" '::/L*' "$dir/back/"
   summary=""
   for level in "$dir"/back/L*; do
-    used=$(tr -d '\r' <"$level/ENV.TXT" | awk '{n += length($0) + 1} END {print n + 1}')
+    check "$name, ${level##*/}: the level ran" test -e "$level/ST.TXT"
+    [[ -e "$level/ST.TXT" ]] || continue
+    used=$(tr -d '\r' <"$level/ENV.TXT" |
+      awk '{n += length($0) + 1} END {print n + 1}')
     free=$((512 - used))
     status=$(tr -d '\r\n' <"$level/ST.TXT")
     filed=no
