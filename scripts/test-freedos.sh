@@ -128,7 +128,7 @@ ended() {
 }
 monitor() {  # NAME COMMAND: one command to the running machine's monitor
   python3 - "$work/$1/monitor" "$2" <<'EOF'
-import socket, sys, time
+import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.settimeout(10)
 s.connect(sys.argv[1])
@@ -306,14 +306,14 @@ fat16_disk "$dir/c.img"
 mmd -i "$dir/c.img@@1M" ::/FBB
 mcopy -i "$dir/c.img@@1M" "$dir/REP.TXT" ::/
 boot break -drive "file=$dir/c.img,format=raw"
-# The key once the run has begun: a second after MARK.COM, well inside a
-# run of several seconds; then N for the shell's question whether to end
-# the batch file.
+# The key once the run has begun: two seconds after MARK.COM, when the
+# program has long taken the break's vector, and well inside a run that
+# takes several times that (the machine ran 30 s and more on a busy host).
 for ((i = 0; i < deadline * 10; ++i)); do
   grep -q run "$dir/debug.txt" 2>/dev/null && break
   sleep 0.1
 done
-sleep 1
+sleep 2
 monitor break "sendkey ctrl-c"
 # The screen until the machine ends, the last one kept, and N for the
 # shell's question whether to end the batch file, which follows the run.
