@@ -22,11 +22,16 @@ SECTIONS
   .rodata : { *(.rodata .rodata.*) }
   .data : {
     *(.data .data.*)
-    . = ALIGN(4);
+    . = ALIGN(16);
     __init_array_start = .;
     KEEP(*(SORT(.init_array.*)))
     KEEP(*(.init_array))
     __init_array_end = .;
+    /* The file is padded to whole paragraphs: a DOS loader that counts
+       the paragraphs a .COM needs rounding down (FreeDOS's does) would
+       otherwise load one into a block its last bytes overrun, over the
+       next block's control block, and halt with a broken memory chain. */
+    . = ALIGN(16);
   }
   __image_end = .;
   /* DOS gives a .COM no zeroed memory: start.S clears this range. */
@@ -34,7 +39,7 @@ SECTIONS
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)
-    . = ALIGN(4);
+    . = ALIGN(16);
     __bss_end = .;
   }
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
@@ -44,6 +49,8 @@ SECTIONS
    start.S checks it before it writes anything beyond the image. */
 __memory_need = __bss_end + __stack_size + __heap_min;
 
+ASSERT((__image_end - 0x100) % 16 == 0,
+       "the .COM file is not a whole number of paragraphs")
 ASSERT(__image_end - 0x100 <= __image_max,
        "TALLYMOR.COM is larger than 24 KiB")
 ASSERT(__bss_end + __heap_min + __stack_size <= 0xFFFE,

@@ -1,40 +1,50 @@
 @ECHO OFF
-REM APPEL.BAT: sets FBB for the programs the BBS starts, files the report
-REM a game left, given as the first parameter, and deletes the report once
-REM all of it is filed:
+REM APPEL.BAT: files the report a game left, given as its parameter, and
+REM deletes the report once all of it is filed:
 REM   APPEL C:\GAMES\TETRIS\REPORT.TXT
-REM Put your own FBB folder in place of C:\FBB in every line below.
-REM ERRORLEVEL is then TALLYMOR's status when it stopped on an error (the
-REM report is kept); else the report is deleted once filed, or kept when
-REM that cannot be shown (ERRORLEVEL is then the check run's).
+REM Put your FBB folder in the SET FBB= line below: it is the only place.
+REM Write it without a backslash at its end.
+REM ERRORLEVEL is 0 once the report is filed and deleted. Any other value
+REM means that it is kept: TALLYMOR's number when it stopped on an error
+REM (3 when the folder is not there), or the status the shell had when
+REM TALLYMOR could not be run or FBB could not be set (the environment
+REM full); a line on the screen says why.
 IF "%1"=="" GOTO END
 IF NOT EXIST %1 GOTO END
+SET FBB=
 SET FBB=C:\FBB
-IF NOT "%FBB%"=="C:\FBB" GOTO NOSET
+IF "%FBB%"=="" GOTO NOSET
+IF NOT EXIST %FBB%\NUL GOTO NOFOLDER
+REM Given the folder as its report, TALLYMOR cannot open it and ends with
+REM 5. So ERRORLEVEL is neither 0 nor 255 before the run: a 0 or 255 after
+REM it comes from TALLYMOR, and not from a shell that could not load it
+REM (too little memory) and kept the status it had.
+TALLYMOR %FBB% >NUL
+IF ERRORLEVEL 255 GOTO UNSURE
+IF NOT ERRORLEVEL 1 GOTO UNSURE
 TALLYMOR %1
 REM 255: a break came after everything was filed.
-IF ERRORLEVEL 255 GOTO CHECK
+IF ERRORLEVEL 255 GOTO FILED
 IF ERRORLEVEL 1 GOTO END
-:CHECK
-REM 0 or 255: filed, or DOS could not load TALLYMOR and ERRORLEVEL is
-REM still the last program's. A run that cannot file, with FBB naming the
-REM report itself, tells which: loaded, it ends with 3 for a report with a
-REM GO line. It runs only once FBB is shown to have taken.
-SET FBB=%1
-IF NOT "%FBB%"=="%1" GOTO UNSURE
-TALLYMOR %1 >NUL
-IF ERRORLEVEL 4 GOTO UNSURE
-IF NOT ERRORLEVEL 3 GOTO UNSURE
-SET FBB=C:\FBB
-IF NOT "%FBB%"=="C:\FBB" ECHO APPEL: FBB could not be set back: the environment is full.
+:FILED
 DEL %1
-IF EXIST %1 GOTO END
+IF EXIST %1 GOTO NODEL
 REM A missing report is no error: this leaves ERRORLEVEL 0.
 TALLYMOR %1
 GOTO END
+:NODEL
+ECHO APPEL: %1 is filed but kept: it could not be deleted.
+TALLYMOR %FBB% >NUL
+GOTO END
 :UNSURE
-SET FBB=C:\FBB
-ECHO APPEL: %1 is kept: it cannot be shown that it was filed.
+ECHO APPEL: %1 is kept: TALLYMOR could not be run.
+GOTO END
+:NOFOLDER
+ECHO APPEL: %1 is kept: there is no folder %FBB%.
+ECHO APPEL: put your FBB folder in the SET FBB= line of APPEL.BAT.
+REM With no folder to write in, this files nothing; it ends with 3 for a
+REM report with a GO line.
+TALLYMOR %1 >NUL
 GOTO END
 :NOSET
 ECHO APPEL: %1 is kept: SET FBB failed, the environment is full.

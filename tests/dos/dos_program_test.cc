@@ -96,11 +96,10 @@ std::string ManyReports() {
   return text;
 }
 
-// What APPEL.BAT shows when it keeps a report it cannot show was filed.
-// %D stands for the case's folder, as in the batch lines.
+// What APPEL.BAT shows when it keeps a report because TALLYMOR could not
+// be run. %D stands for the case's folder, as in the batch lines.
 std::string Kept() {
-  return "APPEL: %D\\REP.TXT is kept: it cannot be shown that it was "
-         "filed.\r\n";
+  return "APPEL: %D\\REP.TXT is kept: TALLYMOR could not be run.\r\n";
 }
 
 // The paragraphs of the least block that holds TALLYMOR.COM's file and its
@@ -260,13 +259,23 @@ const std::vector<DosCase>& DosCases() {
        .free_kb = 16,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
        .console = Kept()},
-      {.name = "AppelBatKeepsAReportWithNothingToFile",
-       .why = "APPEL.BAT keeps a report without a GO line: nothing proves "
-              "that TALLYMOR ran",
+      {.name = "AppelBatDeletesAReportWithNothingToFile",
+       .why = "APPEL.BAT deletes a report without a GO line: TALLYMOR ran "
+              "over it and had nothing to file",
        .before = {{"REP.TXT", "no report here\r\n"}, {"FBB/", ""}},
        .appel = true,
        .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
-       .console = Kept()},
+       .gone = {"REP.TXT"}},
+      {.name = "AppelBatNamesAFbbFolderThatIsNotThere",
+       .why = "APPEL.BAT with a folder that is not there keeps the report "
+              "and names the folder",
+       .before = {{"REP.TXT", kOneReport}},
+       .appel = true,
+       .run = {"CALL %D\\APPEL.BAT %D\\REP.TXT"},
+       .status = 3,
+       .console = "APPEL: %D\\REP.TXT is kept: there is no folder "
+                  "%D\\FBB.\r\nAPPEL: put your FBB folder in the SET FBB= "
+                  "line of APPEL.BAT.\r\n"},
       {.name = "AppelBatPassesAStopsNumberOn",
        .why = "APPEL.BAT passes a stop's number on in ERRORLEVEL",
        .before = {{"REP.TXT", "x\r\nSTOP_HIGHSCORE\r\n"}, {"FBB/", ""}},

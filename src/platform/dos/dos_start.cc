@@ -72,6 +72,24 @@ char* PutDecimal(char* out, unsigned value) {
 }
 #endif
 
+// DOS closes the files a program left open only once it has given the
+// critical-error vector back to the parent: a close that fails then (a
+// write-protected disk, a drive gone) asks the parent's handler, and the
+// shell's "Abort, Retry, Fail?" waits for a key nobody types, the batch
+// file never resumed. So each handle past the five standard ones is closed
+// here, under the program's own handler, which fails the call at once;
+// DOS then holds nothing of the run's to write out.
+void CloseLeftFiles() {
+  constexpr std::uint16_t kHandleCount = 0x32;  // in the segment prefix
+  std::uint16_t count = OwnWord(kHandleCount);
+  for (std::uint16_t handle = 5; handle < count && handle < 256; ++handle) {
+    Registers r;
+    r.ax = 0x3E00;
+    r.bx = handle;
+    CallDos(r);
+  }
+}
+
 }  // namespace
 
 std::uint16_t StackLowWater() {
@@ -109,6 +127,7 @@ void Exit(int status) {
     CallDos(close);
   }
 #endif
+  CloseLeftFiles();
   Terminate(static_cast<std::uint8_t>(status));
 }
 
