@@ -202,6 +202,17 @@ class DosFiles final : public OsFiles {
   // The commit wrote the entry with the data.
   int SyncDirectoryOf(const std::string&) override { return 0; }
 
+  // The range Lock locked; without SHARE nothing was.
+  int Unlock(OsHandle handle) override {
+    Registers r;
+    r.ax = 0x5C01;
+    r.bx = Handle(handle);
+    r.si = 0xFFFF;
+    r.di = 0xFFFF;
+    int error = Call(r);
+    return error == kInvalidFunction ? 0 : error;
+  }
+
   OsKind Kind(OsHandle handle) override {
     Registers r;
     r.ax = 0x4400;
