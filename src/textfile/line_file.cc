@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
 
 #include "platform/dos_error.h"
 #include "textfile/line_file_places.h"
@@ -269,6 +268,7 @@ void OpenForWriting(LineFile& file, std::string_view path, OsOpenMode mode,
 }  // namespace
 
 LineFile::~LineFile() {
+  // Its file layer may go with it.
   if (noted_files == &files) noted_files = nullptr;
   if (mode == LineFileMode::kClosed) return;
   StopReadingFrom(*this);
