@@ -202,16 +202,11 @@ class DosFiles final : public OsFiles {
   // The commit wrote the entry with the data.
   int SyncDirectoryOf(const std::string&) override { return 0; }
 
-  // The range Lock locked; without SHARE nothing was.
-  int Unlock(OsHandle handle) override {
-    Registers r;
-    r.ax = 0x5C01;
-    r.bx = Handle(handle);
-    r.si = 0xFFFF;
-    r.di = 0xFFFF;
-    int error = Call(r);
-    return error == kInvalidFunction ? 0 : error;
-  }
+  // Another handle on a file sees the length that this one wrote only
+  // once it is committed or closed, so another run could write over a
+  // report whose lock ended before: a report's lock ends with its close
+  // (the line files then sync and close it at once).
+  int Unlock(OsHandle) override { return kInvalidFunction; }
 
   OsKind Kind(OsHandle handle) override {
     Registers r;

@@ -97,8 +97,7 @@ void SyncLetGoAndNoted(bool strict) {
 
 void SyncAtStop() { SyncLetGoAndNoted(false); }
 
-// Keeps the handle of a file whose lock is given up, for its sync. (DOS,
-// whose handles cannot tell one file from another, keeps each.)
+// Keeps the handle of a file whose lock is given up, for its sync.
 void HoldUntilSynced(LineFile& file) {
   OsFiles& files = file.files;
   if (let_go_files != &files) {
