@@ -103,9 +103,9 @@ class OsFiles {
   /// of every cache a crash or power cut would empty. A failure is a
   /// failed write: what was written may be lost.
   virtual int Sync(OsHandle handle) = 0;
-  /// Starts writing the file's data to the disk without waiting, so that
-  /// the syncs of several files that follow can share the disk's work;
-  /// where the system has no such call, nothing.
+  /// Writes the file's data out ahead of its `Sync`, so that the syncs of
+  /// several files that follow share the disk's work; where the system has
+  /// no such call, nothing. Makes sure of nothing.
   virtual void StartSync(OsHandle /*handle*/) {}
   /// Gives up the lock `Lock` took, keeping the file open (to be synced
   /// later). A failure leaves the lock held until the close.

@@ -199,8 +199,9 @@ class PosixFiles final : public OsFiles {
   }
 
 #ifdef SYNC_FILE_RANGE_WRITE
-  // Linux: the writes go out, and a delayed allocation is made, now for
-  // every file, so that the first sync commits them all at once.
+  // Linux: every file's writes go out, their delayed allocations made,
+  // before the first sync, whose journal commit then takes them all and
+  // leaves the other syncs little to wait for.
   void StartSync(OsHandle handle) override {
     sync_file_range(Fd(handle), 0, 0,
                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
