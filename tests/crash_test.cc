@@ -100,8 +100,9 @@ void CheckNextRun(const std::string& crashed) {
   std::vector<std::string> lines = ReferenceLines(after);
   std::vector<std::string> next = ReferenceLines(kNextReport);
   ASSERT_GE(lines.size(), next.size());
-  EXPECT_EQ(next, std::vector<std::string>(
-                      lines.end() - static_cast<long>(next.size()), lines.end()));
+  EXPECT_EQ(next,
+            std::vector<std::string>(
+                lines.end() - static_cast<long>(next.size()), lines.end()));
 }
 
 // What the disk refused after (or as) the fault that stopped the run.
@@ -135,8 +136,8 @@ void CheckEveryCrash(const Scenario& s, const FakeRun& run, bool stopped,
         if (old != s.existing.end()) {
           ASSERT_TRUE(state);
           auto cut = s.cut.find(name);
-          EXPECT_TRUE(state->starts_with(
-              cut != s.cut.end() ? cut->second : old->second));
+          EXPECT_TRUE(state->starts_with(cut != s.cut.end() ? cut->second
+                                                            : old->second));
         }
       } else {
         // A failure: the cut-back is on the disk too, so whole reports
@@ -212,8 +213,8 @@ TEST(CrashStates, KeepWhatWasSyncedAndAnyPrefixOrBlocksOfTheRest) {
   EXPECT_EQ((States{"A", "A\0"s, "AB", "AB\0\0"s, "ABc", "ABcd", "AX"}),
             CrashStates("AX", d));
   d.changes = {{false, 2, "cd"}, {false, 4, "ef"}};
-  EXPECT_EQ((States{"AB", "AB\0\0"s, "AB\0\0\0\0"s, "AB\0\0ef"s, "ABc",
-                    "ABcd", "ABcd\0\0"s, "ABcde", "ABcdef"}),
+  EXPECT_EQ((States{"AB", "AB\0\0"s, "AB\0\0\0\0"s, "AB\0\0ef"s, "ABc", "ABcd",
+                    "ABcd\0\0"s, "ABcde", "ABcdef"}),
             CrashStates("ABcdef", d));
   d.name_synced = false;
   d.changes.clear();
@@ -229,7 +230,8 @@ TEST(SyncCalls, OncePerFileAndOnceForTheDirectoryOfTheNewFiles) {
   files.entries[kFbb + "/OLD.SC"].bytes = "old\r\n";
   std::string report;
   for (const char* name : {"OLD.SC", "OLD.SC", "NEW.SC", "OLD.SC", "NEW.SC"})
-    report += "GO_HIGHSCORE : " + std::string(name) + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
+    report +=
+        "GO_HIGHSCORE : " + std::string(name) + "\r\nx\r\nSTOP_HIGHSCORE\r\n";
   // Ended by the next GO line, and by the end of the report file.
   report += "GO_HIGHSCORE : NEW2.SC\r\ny\r\nGO_HIGHSCORE : OLD.SC\r\nz\r\n";
   files.entries[kReportPath].bytes = report;

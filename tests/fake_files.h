@@ -194,7 +194,8 @@ class FakeFiles final : public OsFiles {
   void KeepRemovedOpen();
   std::map<OsHandle, OpenedFile> open_;
   std::list<Entry> removed_;
-  std::optional<std::string> noted_;  ///< a file created, its directory unsynced
+  std::optional<std::string>
+      noted_;  ///< a file created, its directory unsynced
   OsHandle next_handle_ = 3;
   std::array<std::size_t, kFileOpCount> calls_{};
 };

@@ -79,8 +79,8 @@ inline Scenario TrailingCtrlZ() {
 inline Scenario AlternatingFiles() {
   std::string old = Joined({"old one"});
   auto report = [](const char* name, const char* line) {
-    return Joined({std::string("GO_HIGHSCORE : ") + name, line,
-                   "STOP_HIGHSCORE"});
+    return Joined(
+        {std::string("GO_HIGHSCORE : ") + name, line, "STOP_HIGHSCORE"});
   };
   return {"reports to two files in turn",
           {{"ONE.SC", old}},
@@ -96,12 +96,14 @@ inline Scenario AlternatingFiles() {
 // What a crash while filing into a file that ended in Ctrl-Z left: the
 // file's new length, its data lost.
 inline Scenario CrashLeftover() {
-  std::string kept = Joined({"GO_HIGHSCORE : ZZ.SC", "old 1", "STOP_HIGHSCORE"});
-  return {"a report into a file a crash left NUL bytes at the end of",
-          {{"ZZ.SC", kept + "\x1a" + std::string(200, '\0')}},
-          {{"ZZ.SC", kept}},
-          Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"}),
-          {{"ZZ.SC", Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"})}}};
+  std::string kept =
+      Joined({"GO_HIGHSCORE : ZZ.SC", "old 1", "STOP_HIGHSCORE"});
+  return {
+      "a report into a file a crash left NUL bytes at the end of",
+      {{"ZZ.SC", kept + "\x1a" + std::string(200, '\0')}},
+      {{"ZZ.SC", kept}},
+      Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"}),
+      {{"ZZ.SC", Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"})}}};
 }
 
 /// True for a fault the run answers without a failure: a lock that fails

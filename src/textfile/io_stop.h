@@ -82,9 +82,10 @@ constexpr FixedStopMessage StopMessageAt(int number, const IoPlace& place) {
 std::string RuntimeErrorMessage(int number, const IoPlace& place);
 
 /// Cuts every listed file back to its length, syncs what the run let go
-/// of, writes the message to standard output and ends the run with `number` as its exit status. The
-/// end of the process closes the files. `kWaitBroken`, a wait that a user
-/// break ended, stops like a failure with `dos_error::kCutShortByBreak`.
+/// of, writes the message to standard output and ends the run with `number` as
+/// its exit status. The end of the process closes the files. `kWaitBroken`, a
+/// wait that a user break ended, stops like a failure with
+/// `dos_error::kCutShortByBreak`.
 [[noreturn]] void IoStop(int number, const IoPlace& place);
 
 }  // namespace tallymoor
