@@ -278,8 +278,10 @@ TEST(SyncE2e, FailedTailReadStopsTheRun) {
   const std::string old = "z\r\n\x1a\x1a";
   WriteBytes(root / "fbb/OLD.SC", old);
   WriteBytes(root / "report.txt", Report("OLD.SC", "new"));
-  Traced traced = RunTraced(
-      root, {"-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=1"});
+  // Only the score file's reads: a sanitizer's runtime reads too.
+  Traced traced =
+      RunTraced(root, {"-P", root / "fbb/OLD.SC", "-e", "trace=pread64", "-e",
+                       "inject=pread64:error=EIO:when=1"});
   EXPECT_EQ(161, traced.run.exit_status);
   EXPECT_EQ(RuntimeErrorMessage(161, line_file_place::kReadTail),
             traced.run.standard_output);
