@@ -2,7 +2,8 @@
 # sync_cost.sh: what syncing each report costs, on ext4 (a loop image made
 # and mounted here) and on tmpfs, against two floors: for a typical run
 # the static no-op and bench/sync_floor.c, which appends one report with
-# one write and syncs it; for bulk (bench/make_inputs.sh's 1 MiB input,
+# one write and syncs it, also for a report file of 100 reports into the
+# one score file; for bulk (bench/make_inputs.sh's 1 MiB input,
 # 1,561 reports over 16 new score files) bench/design_floor.c with and
 # without its syncs.
 #
@@ -100,6 +101,11 @@ for fs in ext4 tmpfs; do
   typical_commands=("$yardsticks/noop"
     "$yardsticks/sync_floor $dir/report.txt $dir/fbb/TETRIS.SC"
     "$tallymoor $dir/report.txt")
+  # A game's report file of 100 reports into one score file: one sync.
+  hundred=(noop sync_floor tallymoor)
+  hundred_commands=("$yardsticks/noop"
+    "$yardsticks/sync_floor $dir/report.txt $dir/fbb/TETRIS.SC"
+    "$tallymoor $in/typical/reports100.txt")
   bulk=(design_floor design_floor_sync tallymoor)
   bulk_commands=("$yardsticks/design_floor $in/bulk-1M.txt $dir/bulk"
     "$yardsticks/design_floor $in/bulk-1M.txt $dir/bulk sync"
@@ -109,6 +115,8 @@ for fs in ext4 tmpfs; do
     typical_commands+=("$baseline $dir/report.txt")
     bulk+=(baseline)
     bulk_commands+=("$baseline $in/bulk-1M.txt")
+    hundred+=(baseline)
+    hundred_commands+=("$baseline $in/typical/reports100.txt")
   fi
   mkdir -p "$dir/fbb"
   cp "$in/typical/report.txt" "$dir/report.txt"
@@ -121,6 +129,14 @@ for fs in ext4 tmpfs; do
       --export-csv "$work/typical.csv" "${args[@]}" >/dev/null
     for name in "${typical[@]}"; do
       times[$fs-typical-$name]+="$(median_of "$work/typical.csv" "$name") "
+    done
+    args=()
+    for i in "${!hundred[@]}"; do args+=(-n "${hundred[i]}" "${hundred_commands[i]}"); done
+    FBB=$dir/fbb hyperfine -N --style none --warmup 3 --runs 20 \
+      --prepare "cp $in/typical/TETRIS.SC $dir/fbb/TETRIS.SC" \
+      --export-csv "$work/hundred.csv" "${args[@]}" >/dev/null
+    for name in "${hundred[@]}"; do
+      times[$fs-hundred-$name]+="$(median_of "$work/hundred.csv" "$name") "
     done
     args=()
     for i in "${!bulk[@]}"; do args+=(-n "${bulk[i]}" "${bulk_commands[i]}"); done
@@ -136,6 +152,9 @@ for fs in ext4 tmpfs; do
   table "$fs" typical \
     "typical run (one report into a 64 KiB score file; 200 runs per command and round)" \
     noop "the no-op" sync_floor "the syncing floor" "${typical[@]}"
+  table "$fs" hundred \
+    "100 reports into the 64 KiB score file (20 runs per command and round)" \
+    noop "the no-op" sync_floor "the syncing floor" "${hundred[@]}"
   table "$fs" bulk \
     "bulk (1 MiB, 1,561 reports into 16 new score files; 5 runs per command and round)" \
     design_floor "the design floor" \

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/device_names.h"
@@ -61,6 +62,29 @@ void Apply(std::string& bytes, const Change& change, std::size_t count) {
   bytes.replace(change.offset, count, change.bytes, 0, count);
 }
 
+// The states in which some of the writes since the last sync, chosen by
+// `kept` (bit i for the i-th write), reached the disk and the others did
+// not, read back as NUL bytes, each with the length the file had after one
+// of the changes: a new length without its data, a report's tail without
+// its head.
+void AddBlockStates(const Durability& durability, std::uint64_t kept,
+                    std::vector<std::optional<std::string>>& states) {
+  std::string file = durability.synced;
+  std::size_t write = 0;
+  for (const Change& change : durability.changes) {
+    if (change.cut) {
+      Apply(file, change, 0);
+    } else {
+      Change shown = change;
+      bool reached = write < 64 && (kept >> write & 1) != 0;
+      ++write;
+      if (!reached) shown.bytes.assign(change.bytes.size(), '\0');
+      Apply(file, shown, shown.bytes.size());
+    }
+    states.push_back(file);
+  }
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> CrashStates(
@@ -72,6 +96,7 @@ std::vector<std::optional<std::string>> CrashStates(
     return states;
   }
   std::string kept = durability.synced;
+  std::size_t writes = 0;
   for (const Change& change : durability.changes) {
     // A cut is one step; a write may stop after any of its bytes.
     std::size_t steps = change.cut ? 0 : change.bytes.size();
@@ -82,8 +107,22 @@ std::vector<std::optional<std::string>> CrashStates(
     }
     if (change.cut) states.push_back(kept);
     Apply(kept, change, change.bytes.size());
+    if (!change.cut) ++writes;
   }
   states.push_back(kept);
+  // Every choice of the writes that reached the disk, up to a dozen
+  // writes; beyond, those that kept a first few, or one alone.
+  constexpr std::size_t kEveryChoiceUpTo = 12;
+  if (writes <= kEveryChoiceUpTo) {
+    for (std::uint64_t choice = 0; choice < (1u << writes); ++choice)
+      AddBlockStates(durability, choice, states);
+  } else {
+    for (std::size_t first = 0; first < std::min<std::size_t>(writes, 63);
+         ++first) {
+      AddBlockStates(durability, (std::uint64_t{1} << first) - 1, states);
+      AddBlockStates(durability, std::uint64_t{1} << first, states);
+    }
+  }
   std::sort(states.begin(), states.end());
   states.erase(std::unique(states.begin(), states.end()), states.end());
   return states;
@@ -92,7 +131,8 @@ std::vector<std::optional<std::string>> CrashStates(
 const char* FileOpName(FileOp op) {
   static const char* const kNames[kFileOpCount] = {
       "Open",     "Read", "ReadAt", "Write",         "Size", "Seek",
-      "Truncate", "Lock", "Close",  "ListDirectory", "Sync", "SyncDirectoryOf"};
+      "Truncate", "Lock", "Close",  "ListDirectory", "Sync", "SyncDirectoryOf",
+      "Unlock"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -121,7 +161,7 @@ int FakeFiles::Fails(FileOp op) {
                                        : number == injection->first;
   if (!strikes) return 0;
   int error = FaultError(injection->fault, op);
-  struck.push_back({op, error});
+  struck.push_back({op, error, open_.size()});
   return error != 0 ? error : kShortWrite;
 }
 
@@ -135,7 +175,10 @@ std::size_t FakeFiles::ReadFrom(const OpenedFile& file, std::uint64_t offset,
 }
 
 OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
-  if (before_open) before_open(*this, path);
+  if (before_open) {
+    before_open(*this, path);
+    KeepRemovedOpen();
+  }
   if (int error = Fails(FileOp::kOpen)) return {-1, error};
   auto found = entries.find(path);
   if (found == entries.end()) {
@@ -147,6 +190,21 @@ OsOpened FakeFiles::Open(const std::string& path, OsOpenMode mode) {
   OsHandle handle = next_handle_++;
   open_[handle] = OpenedFile{&found->second, 0};
   return {handle, 0};
+}
+
+// An entry another program removed (or renamed, by a copy under the new
+// name) while it was open stays open, as a removed file does on POSIX: its
+// handles get a file of their own that no name reaches.
+void FakeFiles::KeepRemovedOpen() {
+  std::set<const Entry*> named;
+  for (const auto& [name, entry] : entries) named.insert(&entry);
+  std::map<const Entry*, Entry*> removed;
+  for (auto& [handle, file] : open_) {
+    if (named.contains(file.entry)) continue;
+    Entry*& kept = removed[file.entry];
+    if (kept == nullptr) kept = &removed_.emplace_back();
+    file.entry = kept;
+  }
 }
 
 OsMoved FakeFiles::Read(OsHandle handle, char* into, std::size_t count) {
@@ -215,6 +273,7 @@ int FakeFiles::Sync(OsHandle handle) {
   if (int error = Fails(FileOp::kSync)) return error;
   entry.durability.changes.clear();
   entry.durability.synced.clear();
+  if (!directory_sync_honoured) entry.durability.name_synced = true;
   return 0;
 }
 
@@ -225,6 +284,7 @@ std::string FakeFiles::DirectoryPart(const std::string& path) const {
 
 int FakeFiles::SyncDirectoryOf(const std::string& path) {
   if (int error = Fails(FileOp::kSyncDirectory)) return error;
+  if (!directory_sync_honoured) return 0;
   std::string directory = DirectoryPart(path);
   for (auto& [name, entry] : entries) {
     if (DirectoryPart(name) == directory) entry.durability.name_synced = true;
@@ -232,7 +292,24 @@ int FakeFiles::SyncDirectoryOf(const std::string& path) {
   return 0;
 }
 
+int FakeFiles::NoteCreated(const std::string& path) {
+  int error = 0;
+  if (noted_ && DirectoryPart(*noted_) != DirectoryPart(path))
+    error = SyncNotedDirectories();
+  noted_ = path;
+  return error;
+}
+
+int FakeFiles::SyncNotedDirectories() {
+  if (!noted_) return 0;
+  std::string path = *noted_;
+  noted_.reset();
+  return SyncDirectoryOf(path);
+}
+
 int FakeFiles::Lock(OsHandle) { return Fails(FileOp::kLock); }
+
+int FakeFiles::Unlock(OsHandle) { return Fails(FileOp::kUnlock); }
 
 int FakeFiles::Close(OsHandle handle) {
   open_.erase(handle);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,8 +33,9 @@ enum class FileOp {
   kList,
   kSync,
   kSyncDirectory,
+  kUnlock,
 };
-inline constexpr std::size_t kFileOpCount = 12;
+inline constexpr std::size_t kFileOpCount = 13;
 
 const char* FileOpName(FileOp op);
 
@@ -61,6 +63,7 @@ struct Injection {
 struct Struck {
   FileOp op;
   int error;  ///< the DOS number returned, 0 for a short write
+  std::size_t open_handles = 0;  ///< open when it struck
 };
 
 /// A write or a cut that no sync has made sure of yet.
@@ -83,7 +86,11 @@ struct Durability {
 
 /// Every state a crash can leave a file now holding `bytes` in, each once:
 /// missing (nothing) while its name was never synced, else the synced bytes
-/// followed by any prefix, to the byte, of the changes since.
+/// followed by any prefix, to the byte, of the changes since; or with the
+/// changes since made up to any one of them, where any of the writes among
+/// them (every choice of up to 12) reached the disk and the others left
+/// NUL bytes: a file's new length without its data, a write kept while an
+/// earlier one was lost.
 std::vector<std::optional<std::string>> CrashStates(
     const std::string& bytes, const Durability& durability);
 
@@ -118,6 +125,9 @@ class FakeFiles final : public OsFiles {
   PathRules rules = PathRules::kPosix;
   /// Whether each file keeps its `Durability`; the benchmark turns it off.
   bool model_crashes = true;
+  /// False as on FAT: a directory's sync keeps nothing (it returns 0), and
+  /// a file's own sync keeps its name, its entry being the file's record.
+  bool directory_sync_honoured = true;
   /// Called before each open with its path: another program changing the
   /// entries between a look-up and the open.
   std::function<void(FakeFiles&, const std::string& path)> before_open;
@@ -144,6 +154,9 @@ class FakeFiles final : public OsFiles {
   int Close(OsHandle handle) override;
   int Sync(OsHandle handle) override;
   int SyncDirectoryOf(const std::string& path) override;
+  int NoteCreated(const std::string& path) override;
+  int SyncNotedDirectories() override;
+  int Unlock(OsHandle handle) override;
   OsKind Kind(OsHandle handle) override;
   bool SameFile(OsHandle a, OsHandle b) override {
     return open_.at(a).entry == open_.at(b).entry;
@@ -182,7 +195,11 @@ class FakeFiles final : public OsFiles {
   void Changing(Entry& entry, Change change) const;
   /// The directory part of a path, "" when it has none.
   std::string DirectoryPart(const std::string& path) const;
+  void KeepRemovedOpen();
   std::map<OsHandle, OpenedFile> open_;
+  std::list<Entry> removed_;
+  std::optional<std::string>
+      noted_;  ///< a file created, its directory unsynced
   OsHandle next_handle_ = 3;
   std::array<std::size_t, kFileOpCount> calls_{};
 };

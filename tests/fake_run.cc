@@ -48,6 +48,7 @@ void SendOutcome(int to, const FakeFiles& files) {
   for (const Struck& s : files.struck) {
     SendString(to, std::to_string(static_cast<int>(s.op)));
     SendString(to, std::to_string(s.error));
+    SendString(to, std::to_string(s.open_handles));
   }
 }
 
@@ -137,7 +138,8 @@ FakeRun RunInChild(FakeFiles& files, const std::string& report_path,
   }
   for (std::size_t n = reader.Count(); n > 0; --n) {
     auto op = static_cast<FileOp>(reader.Count());
-    outcome.struck.push_back({op, static_cast<int>(reader.Count())});
+    int error = static_cast<int>(reader.Count());
+    outcome.struck.push_back({op, error, reader.Count()});
   }
   return outcome;
 }

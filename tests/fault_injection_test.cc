@@ -24,10 +24,6 @@
 namespace tallymoor {
 namespace {
 
-// A failed read while looking for a trailing Ctrl-Z is ignored: the text
-// then simply goes on after the file's last byte. A failed cut stops.
-bool Ignored(FileOp op) { return op == FileOp::kReadAt; }
-
 // What one score file gets of a scenario's reports, for a run that filed
 // its first `m` reports whole and then stopped.
 struct FileShare {
@@ -49,13 +45,11 @@ FileShare ShareOf(const Scenario& s, const std::string& name, std::size_t m) {
 
 // What the file may hold before the first of its reports (nothing: the
 // file is not there). A new file is created empty once a report begins;
-// an existing one is cut at its Ctrl-Z then, unless the search for the
-// Ctrl-Z failed (`tail_fault`), and a begun first report may have stopped
-// before the cut.
+// an existing one is cut at its Ctrl-Z then, and a begun first report may
+// have stopped before the cut.
 std::vector<std::optional<std::string>> StartsOf(const Scenario& s,
                                                  const std::string& name,
-                                                 const FileShare& share,
-                                                 bool tail_fault) {
+                                                 const FileShare& share) {
   bool touched = share.whole > 0 || share.begun;
   auto old = s.existing.find(name);
   if (old == s.existing.end()) {
@@ -68,7 +62,7 @@ std::vector<std::optional<std::string>> StartsOf(const Scenario& s,
   auto cut = s.cut.find(name);
   std::vector<std::optional<std::string>> starts{
       cut != s.cut.end() ? cut->second : old->second};
-  if (tail_fault || share.whole == 0) starts.push_back(old->second);
+  if (share.whole == 0) starts.push_back(old->second);
   return starts;
 }
 
@@ -98,10 +92,9 @@ bool IsWholeReportsThenBeginning(std::string_view rest, const FileShare& share,
 // a cut back was refused, the beginning of report m.
 bool FileHoldsWholeReports(const Scenario& s, const std::string& name,
                            std::size_t m, const std::optional<std::string>& now,
-                           bool tail_fault, bool cut_refused) {
+                           bool cut_refused) {
   FileShare share = ShareOf(s, name, m);
-  for (const std::optional<std::string>& start :
-       StartsOf(s, name, share, tail_fault)) {
+  for (const std::optional<std::string>& start : StartsOf(s, name, share)) {
     if (!start || !now) {
       if (!start && !now) return true;
       continue;
@@ -121,7 +114,7 @@ bool FileHoldsWholeReports(const Scenario& s, const std::string& name,
 // no other file is there.
 bool HoldsWholeReports(const Scenario& s, std::size_t m,
                        const std::map<std::string, std::string>& actual,
-                       bool tail_fault, bool cut_refused) {
+                       bool cut_refused) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : s.existing) names.insert(name);
   for (const Filed& f : s.filed) names.insert(f.file);
@@ -132,7 +125,7 @@ bool HoldsWholeReports(const Scenario& s, std::size_t m,
     auto found = actual.find(name);
     std::optional<std::string> now;
     if (found != actual.end()) now = found->second;
-    if (!FileHoldsWholeReports(s, name, m, now, tail_fault, cut_refused)) {
+    if (!FileHoldsWholeReports(s, name, m, now, cut_refused)) {
       return false;
     }
   }
@@ -148,11 +141,9 @@ std::string Describe(const std::map<std::string, std::string>& files) {
 }
 
 // How the faults struck a run: the one that stopped it (the first that is
-// not ignored), whether an ignored one came before it, and whether a cut
-// back failed after it.
+// not ignored), and whether a cut back failed after it.
 struct Strikes {
   std::optional<Struck> deciding;
-  bool tail_fault = false;
   bool cut_refused = false;
 };
 
@@ -161,9 +152,7 @@ Strikes ReadStrikes(const std::vector<Struck>& struck) {
   for (const Struck& one : struck) {
     if (strikes.deciding) {
       strikes.cut_refused |= one.op == FileOp::kTruncate;
-    } else if (Ignored(one.op)) {
-      strikes.tail_fault = true;
-    } else {
+    } else if (!Answered(one)) {
       strikes.deciding = one;
     }
   }
@@ -190,12 +179,11 @@ void Sweep(const Scenario& s, Fault fault, bool persistent) {
         actual[path.substr(kFbb.size() + 1)] = bytes;
       }
     }
-    auto [deciding, tail_fault, cut_refused] = ReadStrikes(outcome.struck);
+    auto [deciding, cut_refused] = ReadStrikes(outcome.struck);
     if (!deciding) {
       EXPECT_EQ(0, outcome.status);
       EXPECT_EQ("", outcome.standard_output);
-      EXPECT_TRUE(
-          HoldsWholeReports(s, s.filed.size(), actual, tail_fault, false))
+      EXPECT_TRUE(HoldsWholeReports(s, s.filed.size(), actual, false))
           << Describe(actual);
     } else {
       // A short write reports no error of its own: the run finds the disk
@@ -212,7 +200,7 @@ void Sweep(const Scenario& s, Fault fault, bool persistent) {
           << testing::PrintToString(outcome.standard_output);
       bool whole = false;
       for (std::size_t m = 0; m <= s.filed.size() && !whole; ++m) {
-        whole = HoldsWholeReports(s, m, actual, tail_fault, cut_refused);
+        whole = HoldsWholeReports(s, m, actual, cut_refused);
       }
       EXPECT_TRUE(whole) << Describe(actual);
     }
@@ -234,13 +222,15 @@ TEST_P(FaultInjection, LeavesOnlyWholeReports) {
 }
 
 std::string ScenarioName(const testing::TestParamInfo<Scenario (*)()>& info) {
-  const char* const kNames[] = {"OneReport", "SeveralFiles", "TrailingCtrlZ"};
+  const char* const kNames[] = {"OneReport", "SeveralFiles", "TrailingCtrlZ",
+                                "AlternatingFiles", "CrashLeftover"};
   return kNames[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FaultInjection,
                          testing::Values(&OneReport, &SeveralFiles,
-                                         &TrailingCtrlZ),
+                                         &TrailingCtrlZ, &AlternatingFiles,
+                                         &CrashLeftover),
                          ScenarioName);
 
 }  // namespace

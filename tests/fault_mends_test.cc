@@ -136,6 +136,8 @@ TEST(FaultMends, FailuresThatWouldHideDataStopTheRun) {
   } cases[] = {
       {"a failed cut at the Ctrl-Z", "TETRIS.SC", "OLD\r\n\x1a",
        FileOp::kTruncate, 160, line_file_place::kCutAtTextEnd},
+      {"a failed read of the last 128 bytes", "TETRIS.SC", "z\r\n\x1a\x1a",
+       FileOp::kReadAt, 161, line_file_place::kReadTail},
       {"a failed listing for a name not found as given", "tetris.sc", "old\r\n",
        FileOp::kList, 4, filing_place::kListDirectory},
   };

@@ -76,6 +76,47 @@ inline Scenario TrailingCtrlZ() {
                                  "STOP_HIGHSCORE"})}}};
 }
 
+inline Scenario AlternatingFiles() {
+  std::string old = Joined({"old one"});
+  auto report = [](const char* name, const char* line) {
+    return Joined(
+        {std::string("GO_HIGHSCORE : ") + name, line, "STOP_HIGHSCORE"});
+  };
+  return {"reports to two files in turn",
+          {{"ONE.SC", old}},
+          {},
+          report("ONE.SC", "1a") + report("TWO.SC", "2a") +
+              report("ONE.SC", "1b") + report("TWO.SC", "2b"),
+          {{"ONE.SC", report("ONE.SC", "1a")},
+           {"TWO.SC", report("TWO.SC", "2a")},
+           {"ONE.SC", report("ONE.SC", "1b")},
+           {"TWO.SC", report("TWO.SC", "2b")}}};
+}
+
+// What a crash while filing into a file that ended in Ctrl-Z left: the
+// file's new length, its data lost.
+inline Scenario CrashLeftover() {
+  std::string kept =
+      Joined({"GO_HIGHSCORE : ZZ.SC", "old 1", "STOP_HIGHSCORE"});
+  return {
+      "a report into a file a crash left NUL bytes at the end of",
+      {{"ZZ.SC", kept + "\x1a" + std::string(200, '\0')}},
+      {{"ZZ.SC", kept}},
+      Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"}),
+      {{"ZZ.SC", Joined({"GO_HIGHSCORE : ZZ.SC", "new 2", "STOP_HIGHSCORE"})}}};
+}
+
+/// True for a fault the run answers without a failure: a lock that fails
+/// to go at the end of a report is given up by the close, after the sync;
+/// an open short of handles, while the run holds a score file open for its
+/// sync besides the report file, gets one back (that file is synced and
+/// closed) and is made again. Every other fault stops the run.
+inline bool Answered(const Struck& struck) {
+  return struck.op == FileOp::kUnlock ||
+         (struck.op == FileOp::kOpen && struck.error == 4 &&
+          struck.open_handles >= 2);
+}
+
 /// Every scenario, under a name fit for a test's.
 struct NamedScenario {
   const char* test_name;
@@ -84,16 +125,21 @@ struct NamedScenario {
 inline const NamedScenario kFaultScenarios[] = {
     {"OneReport", &OneReport},
     {"SeveralFiles", &SeveralFiles},
-    {"TrailingCtrlZ", &TrailingCtrlZ}};
+    {"TrailingCtrlZ", &TrailingCtrlZ},
+    {"AlternatingFiles", &AlternatingFiles},
+    {"CrashLeftover", &CrashLeftover}};
 
 /// Where a scenario's run stands: FBB's directory and its report file.
 const std::string kFbb = "/fbb";
 const std::string kReportPath = "/report.txt";
 
 /// Runs the scenario in a child, on its score files as they stood before,
-/// with `injection` striking the run.
-inline FakeRun RunScenario(const Scenario& s, const Injection& injection) {
+/// with `injection` striking the run; `fat`: on a disk that keeps a file's
+/// name with its own sync and not with its directory's.
+inline FakeRun RunScenario(const Scenario& s, const Injection& injection,
+                           bool fat = false) {
   FakeFiles files;
+  files.directory_sync_honoured = !fat;
   files.entries[kFbb].directory = true;
   files.entries[kReportPath].bytes = s.report;
   for (const auto& [name, bytes] : s.existing) {

@@ -286,6 +286,14 @@ TEST_F(ProgramFiling, ACutNeverReachesAFiledReport) {
       {"a Ctrl-Z just out of reach of the end is no cut", z + text(128)},
       {"a long chain down to the start",
        z + text(120) + z + text(127) + z + text(1) + z + text(127) + z},
+      // What a crash leaves: the file's new length without its data.
+      {"a Ctrl-Z followed by NUL bytes",
+       "GO_HIGHSCORE : ZZ.SC\r\nold 1\r\nSTOP_HIGHSCORE\r\n" + z +
+           std::string(200, '\0')},
+      {"NUL bytes beyond the 128-byte window",
+       "old\r\n" + std::string(668, '\0')},
+      {"a Ctrl-Z 128 bytes before NUL bytes",
+       "H" + z + text(127) + std::string(300, '\0')},
   };
   const std::string a = Report("T.SC", std::string(60, 'a'));
   const std::string b = Report("T.SC", std::string(60, 'b'));

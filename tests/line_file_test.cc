@@ -179,6 +179,26 @@ const WriteCase kWriteCases[] = {
      "T\x1a" + std::string(128, 'a') + "\x1a" + std::string(127, 'b'),
      {"N"},
      "T\x1a" + std::string(128, 'a') + "N\r\n"},
+    {"NUL bytes at the end, a crash's leftover, are cut before the Ctrl-Z",
+     "OLD\r\n\x1a" + std::string(200, '\0'),
+     {"N"},
+     "OLD\r\nN\r\n"},
+    {"a run of NUL bytes longer than the 128-byte window is cut whole",
+     "OLD\r\n" + std::string(668, '\0'),
+     {"N"},
+     "OLD\r\nN\r\n"},
+    {"NUL bytes and Ctrl-Z in turn are cut until neither is left",
+     "OLD\r\n" + std::string(3, '\0') + "\x1a" + std::string(130, '\0'),
+     {"N"},
+     "OLD\r\nN\r\n"},
+    {"a file of NUL bytes alone is cut to nothing",
+     std::string(300, '\0'),
+     {"N"},
+     "N\r\n"},
+    {"a NUL byte inside the text stays",
+     std::string("A\0B\r\n", 5),
+     {"N"},
+     std::string("A\0B\r\nN\r\n", 8)},
     {"appending to an empty file", std::string(), {"N"}, "N\r\n"},
     {"creating keeps a file another run made meanwhile, as appending does",
      std::string("THEIRS\r\n\x1a"),
@@ -223,32 +243,6 @@ TEST(LineFileWrite, DeviceGetsEveryLineAtOnceAndNoTailSearch) {
     EXPECT_EQ(0u, files.Calls(op));
   }
   CloseFile(file);
-}
-
-struct IgnoredFailure {
-  const char* why;
-  FileOp op;
-  std::string after;
-};
-
-TEST(LineFileWrite, FailedTailSearchKeepsEveryByte) {
-  const IgnoredFailure cases[] = {
-      {"failed read: no Ctrl-Z found", FileOp::kReadAt,
-       "AB\x1a"
-       "N\r\n"},
-  };
-  for (const IgnoredFailure& c : cases) {
-    SCOPED_TRACE(c.why);
-    FakeFiles files;
-    files.entries["w"].bytes = "AB\x1a";
-    files.fail_op = c.op;
-    files.fail_error = 5;
-    LineFile file(files);
-    OpenForAppend(file, "w");
-    WriteLine(file, Text255("N"));
-    CloseFile(file);
-    EXPECT_EQ(c.after, files.entries["w"].bytes);
-  }
 }
 
 TEST(LineFileWrite, ReopeningWritesOutTheOpenFileFirst) {

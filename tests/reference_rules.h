@@ -30,11 +30,13 @@ inline std::vector<std::string> ReferenceLines(std::string_view bytes) {
   return lines;
 }
 
-/// Where an append to a file holding `bytes` writes: while the 128 bytes
-/// before the end hold a Ctrl-Z, the end moves to the first of them.
+/// Where an append to a file holding `bytes` writes: NUL bytes at the end
+/// are passed over, then while the 128 bytes before the end hold a Ctrl-Z,
+/// the end moves to the first of them, and again from there.
 inline std::size_t ReferenceTextEnd(std::string_view bytes) {
   std::size_t end = bytes.size();
   for (;;) {
+    while (end > 0 && bytes[end - 1] == '\0') --end;
     std::size_t start = end > 128 ? end - 128 : 0;
     std::size_t ctrl_z = bytes.find('\x1a', start);
     if (ctrl_z >= end) return end;

@@ -1,7 +1,8 @@
 // sync_e2e_test.cc: the program's syncs as the system sees them, traced by
-// strace: each report's data synced after its last write and before its
-// lock ends, the directory synced after a file is created, and a failed
-// sync (injected by strace) a failed write, with its report cut back.
+// strace: each score file's data synced once in a run, after its last
+// write and after its lock was given up, the directory once after files
+// were created in it, and a failed sync (injected by strace) a failed
+// write; and a failed read of a score file's last 128 bytes a failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,11 +134,12 @@ std::vector<Episode> Episodes(const std::vector<std::string>& lines) {
   return done;
 }
 
-// The score files' calls: every write, then one data sync, then the lock
-// given up (where the run does so before the close), then the close; the
-// directory opened, synced and closed after the creation of a file and
-// before that file's close.
-TEST(SyncE2e, SyncsEachReportAfterItsWritesAndBeforeItsLockEnds) {
+// The score files' calls: every write while the lock is held, then the
+// lock given up; one data sync for each file in the run, however many
+// reports it gets, after its last write, on the handle of its last report,
+// then its close; the directory opened, synced and closed once, after the
+// creation of a file in it.
+TEST(SyncE2e, SyncsEachFileOnceAfterItsLastWriteAndLock) {
   if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
   TempDir root;
   std::filesystem::create_directory(root / "fbb");
@@ -158,6 +160,7 @@ TEST(SyncE2e, SyncsEachReportAfterItsWritesAndBeforeItsLockEnds) {
 
   std::string fbb = root / "fbb";
   std::vector<std::string> score_files;
+  std::map<std::string, int> syncs;
   std::vector<Episode> directory_syncs;
   std::optional<Episode> created;
   for (const Episode& e : Episodes(traced.calls)) {
@@ -168,28 +171,48 @@ TEST(SyncE2e, SyncsEachReportAfterItsWritesAndBeforeItsLockEnds) {
       continue;
     }
     if (!e.path.starts_with(fbb + "/")) continue;
-    score_files.push_back(e.path.substr(fbb.size() + 1));
+    std::string name = e.path.substr(fbb.size() + 1);
+    score_files.push_back(name);
     if (e.created) created = e;
-    // After the last write: the sync and the close, and a lock given up
-    // between them where the run gives it up itself.
-    auto last_write = std::find(e.calls.rbegin(), e.calls.rend(), "write");
-    ASSERT_NE(e.calls.rend(), last_write);
-    std::vector<std::string> after(last_write.base(), e.calls.end());
-    if (after.size() == 3 && after[1] == "unlock")
-      after.erase(after.begin() + 1);
-    EXPECT_EQ((std::vector<std::string>{"fdatasync", "close"}), after);
-    EXPECT_EQ(1, std::count(e.calls.begin(), e.calls.end(), "fdatasync"));
-    EXPECT_EQ(last_write.base(),
-              std::find(e.calls.begin(), last_write.base(), "unlock"))
-        << "the lock is held until the sync";
+    // The writes, both locks given up, then a sync or none, and the close.
+    auto unlock = std::find(e.calls.begin(), e.calls.end(), "unlock");
+    ASSERT_NE(e.calls.end(), unlock);
+    EXPECT_EQ(e.calls.end(), std::find(unlock, e.calls.end(), "write"))
+        << "a write after the lock was given up";
+    std::vector<std::string> after(unlock, e.calls.end());
+    int synced = static_cast<int>(
+        std::count(e.calls.begin(), e.calls.end(), "fdatasync"));
+    syncs[name] += synced;
+    EXPECT_EQ(synced ? (std::vector<std::string>{"unlock", "unlock",
+                                                 "fdatasync", "close"})
+                     : (std::vector<std::string>{"unlock", "unlock", "close"}),
+              after);
   }
   EXPECT_EQ((std::vector<std::string>{"OLD.SC", "OLD.SC", "NEW.SC"}),
             score_files);
+  EXPECT_EQ((std::map<std::string, int>{{"OLD.SC", 1}, {"NEW.SC", 1}}), syncs);
   ASSERT_TRUE(created);
   EXPECT_EQ(fbb + "/NEW.SC", created->path);
   ASSERT_EQ(1u, directory_syncs.size());
   EXPECT_GT(directory_syncs[0].opened, created->opened);
-  EXPECT_LT(directory_syncs[0].closed, created->closed);
+}
+
+// A run of many reports into one file makes one sync of it.
+TEST(SyncE2e, ManyReportsIntoOneFileMakeOneSync) {
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir root;
+  std::filesystem::create_directory(root / "fbb");
+  WriteBytes(root / "fbb/OLD.SC", kOld);
+  std::string report;
+  for (int i = 0; i < 50; ++i) report += Report("OLD.SC", std::to_string(i));
+  WriteBytes(root / "report.txt", report);
+  Traced traced = RunTraced(root, {"-e", "trace=fdatasync,fsync"});
+  ASSERT_EQ(0, traced.run.exit_status) << traced.run.standard_output;
+  EXPECT_EQ(kOld + report, ReadBytes(root / "fbb/OLD.SC"));
+  std::size_t syncs = 0;
+  for (const std::string& line : traced.calls)
+    syncs += Parsed(line).name.find("sync") != std::string::npos;
+  EXPECT_EQ(1u, syncs);
 }
 
 struct FailedSync {
@@ -201,48 +224,65 @@ struct FailedSync {
 };
 
 // strace makes a sync fail without making it: the run stops with the
-// error's number at the sync's place, and the report whose sync failed is
-// cut back, while those filed before it stay.
-TEST(SyncE2e, FailedSyncIsAFailedWriteAndCutsItsReportBack) {
+// error's number at the sync's place, after the other files' syncs. The
+// reports stay whole: their locks were given up, and another run may have
+// filed after them, so nothing is cut back.
+TEST(SyncE2e, FailedSyncIsAFailedWrite) {
   if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
   const std::string first = Report("OLD.SC", "first");
   const std::string second = Report("OLD.SC", "second");
+  const std::string created = Report("NEW.SC", "new");
+  const FileMap all = {{"OLD.SC", kOld + first + second}, {"NEW.SC", created}};
   const FailedSync cases[] = {
-      {"an I/O error",
-       "fdatasync:error=EIO:when=2",
-       160,
-       line_file_place::kCloseFileSync,
-       {{"OLD.SC", kOld + first}}},
-      {"a full disk",
-       "fdatasync:error=ENOSPC:when=2",
-       101,
-       line_file_place::kCloseFileSync,
-       {{"OLD.SC", kOld + first}}},
-      {"a quota",
-       "fdatasync:error=EDQUOT:when=2",
-       101,
-       line_file_place::kCloseFileSync,
-       {{"OLD.SC", kOld + first}}},
-      // The directory's sync is the only fsync: the new file is left empty.
-      {"the directory's sync",
-       "fsync:error=EIO",
-       160,
-       line_file_place::kCreateFileSyncDirectory,
-       {{"OLD.SC", kOld + first + second}, {"NEW.SC", ""}}},
+      {"an I/O error", "fdatasync:error=EIO:when=1", 160,
+       line_file_place::kCloseFileSync, all},
+      {"a full disk", "fdatasync:error=ENOSPC:when=2", 101,
+       line_file_place::kCloseFileSync, all},
+      {"a quota", "fdatasync:error=EDQUOT:when=2", 101,
+       line_file_place::kCloseFileSync, all},
+      // The directory's sync is the only fsync.
+      {"the directory's sync", "fsync:error=EIO", 160,
+       line_file_place::kCreateFileSyncDirectory, all},
   };
   for (const FailedSync& c : cases) {
     SCOPED_TRACE(c.why);
     TempDir root;
     std::filesystem::create_directory(root / "fbb");
     WriteBytes(root / "fbb/OLD.SC", kOld);
-    WriteBytes(root / "report.txt", first + second + Report("NEW.SC", "new"));
+    WriteBytes(root / "report.txt", first + second + created);
     Traced traced = RunTraced(root, {"-e", "trace=fdatasync,fsync", "-e",
                                      std::string("inject=") + c.inject});
     EXPECT_EQ(c.status, traced.run.exit_status);
     EXPECT_EQ(RuntimeErrorMessage(c.status, c.place),
               traced.run.standard_output);
     EXPECT_EQ(c.after, DirectoryFiles(root / "fbb"));
+    // Each file is synced once all the same: the stop syncs the others.
+    std::size_t syncs = 0;
+    for (const std::string& line : traced.calls)
+      syncs += Parsed(line).name == "fdatasync";
+    EXPECT_EQ(2u, syncs);
   }
+}
+
+// The read of a score file's last 128 bytes fails (strace makes the pread
+// fail): the run stops with a read fault at its own place, nothing
+// written, rather than file the report after the two Ctrl-Z where no DOS
+// reader would see it.
+TEST(SyncE2e, FailedTailReadStopsTheRun) {
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir root;
+  std::filesystem::create_directory(root / "fbb");
+  const std::string old = "z\r\n\x1a\x1a";
+  WriteBytes(root / "fbb/OLD.SC", old);
+  WriteBytes(root / "report.txt", Report("OLD.SC", "new"));
+  // Only the score file's reads: a sanitizer's runtime reads too.
+  Traced traced =
+      RunTraced(root, {"-P", root / "fbb/OLD.SC", "-e", "trace=pread64", "-e",
+                       "inject=pread64:error=EIO:when=1"});
+  EXPECT_EQ(161, traced.run.exit_status);
+  EXPECT_EQ(RuntimeErrorMessage(161, line_file_place::kReadTail),
+            traced.run.standard_output);
+  EXPECT_EQ((FileMap{{"OLD.SC", old}}), DirectoryFiles(root / "fbb"));
 }
 
 }  // namespace

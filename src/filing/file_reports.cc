@@ -160,7 +160,7 @@ void OpenScoreFile(LineFile& score_file, const Text255& name,
                    ResolvedNames& resolved) {
   // The report before this GO line is complete: close its file before the
   // new name can be refused, so that it is never left half written.
-  if (IsOpen(score_file)) CloseFile(score_file);
+  if (IsOpen(score_file)) LetGoOfFile(score_file);
   if (NameRefused(name))
     IoStop(dos_error::kAccessDenied, filing_place::kScoreNameRefused);
   std::string file_name = FileSystemName(name);
@@ -173,7 +173,8 @@ void OpenScoreFile(LineFile& score_file, const Text255& name,
   }
 }
 
-void CloseScoreFile(LineFile& score_file) { CloseFile(score_file); }
+// The lock ends with the report; the sync waits for the end of the run.
+void CloseScoreFile(LineFile& score_file) { LetGoOfFile(score_file); }
 
 // The line as the marker tests see it: upper-cased. Both marker words hold
 // an underscore, which upper-casing leaves as it is, so a line without one
@@ -209,7 +210,8 @@ void FileReports(OsFiles& files, std::string_view report_path) {
       CloseScoreFile(score_file);
     }
   }
-  if (IsOpen(score_file)) CloseFile(score_file);
+  if (IsOpen(score_file)) LetGoOfFile(score_file);
+  SyncFilesLetGo();
   CloseFile(report_file);
 }
 

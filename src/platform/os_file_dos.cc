@@ -203,6 +203,12 @@ class DosFiles final : public OsFiles {
   // The commit wrote the entry with the data.
   int SyncDirectoryOf(const std::string&) override { return 0; }
 
+  // Another handle on a file sees the length that this one wrote only
+  // once it is committed or closed, so another run could write over a
+  // report whose lock ended before: a report's lock ends with its close
+  // (the line files then sync and close it at once).
+  int Unlock(OsHandle) override { return kInvalidFunction; }
+
   OsKind Kind(OsHandle handle) override {
     Registers r;
     r.ax = 0x4400;

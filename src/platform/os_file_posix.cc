@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/os_file.h"
@@ -197,12 +198,51 @@ class PosixFiles final : public OsFiles {
     return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kWriting);
   }
 
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Linux: every file's writes go out, their delayed allocations made,
+  // before the first sync, whose journal commit then takes them all and
+  // leaves the other syncs little to wait for.
+  void StartSync(OsHandle handle) override {
+    sync_file_range(Fd(handle), 0, 0,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                        SYNC_FILE_RANGE_WAIT_AFTER);
+  }
+#endif
+
+  // Both of Lock's locks, the record lock first, so that a game waiting
+  // for either kind is let in once both are gone.
+  int Unlock(OsHandle handle) override {
+    struct flock whole = {};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    int done = Retried([&] { return fcntl(Fd(handle), F_OFD_SETLK, &whole); });
+    if (done == 0) done = Retried([&] { return flock(Fd(handle), LOCK_UN); });
+    return done == 0 ? 0 : DosErrorNumber(errno, OsActivity::kOther);
+  }
+
   // A new file's name is an entry of its directory, which the file's own
   // sync leaves in the cache.
   int SyncDirectoryOf(const std::string& path) override {
+    return SyncDirectory(DirectoryOf(path));
+  }
+
+  int NoteCreated(const std::string& path) override {
+    std::string directory = DirectoryOf(path);
+    int error = directory == noted_ ? 0 : SyncNotedDirectories();
+    noted_ = std::move(directory);
+    return error;
+  }
+
+  int SyncNotedDirectories() override {
+    if (noted_.empty()) return 0;
+    int error = SyncDirectory(noted_);
+    noted_.clear();
+    return error;
+  }
+
+  int SyncDirectory(const std::string& directory) {
     int fd = Retried([&] {
-      return open(DirectoryOf(path).c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
     if (fd < 0) return DosErrorNumber(errno, OsActivity::kOther);
     int done = Retried([&] { return fsync(fd); });
@@ -310,6 +350,8 @@ class PosixFiles final : public OsFiles {
 
  private:
   static int Fd(OsHandle handle) { return static_cast<int>(handle); }
+
+  std::string noted_;  ///< the directory of the files noted created, or ""
 
   // An exclusive flock, which every run takes. It is free at once unless
   // another run or program holds it.

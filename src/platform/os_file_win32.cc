@@ -249,6 +249,14 @@ class Win32Files final : public OsFiles {
     return FlushFileBuffers(Win(handle)) ? 0 : LastError(OsActivity::kWriting);
   }
 
+  // The range Lock locked.
+  int Unlock(OsHandle handle) override {
+    OVERLAPPED overlapped = At(0);
+    return UnlockFileEx(Win(handle), 0, MAXDWORD, MAXDWORD, &overlapped)
+               ? 0
+               : LastError(OsActivity::kOther);
+  }
+
   // Windows has no sync of a directory: the flush of the file's own
   // buffers is all it offers.
   int SyncDirectoryOf(const std::string&) override { return 0; }

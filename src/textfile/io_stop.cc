@@ -10,6 +10,7 @@ namespace tallymoor {
 namespace {
 
 CutBack* listed = nullptr;
+void (*sync_at_stop)() = nullptr;
 
 }  // namespace
 
@@ -29,6 +30,8 @@ void LeaveCutBack(CutBack& file) {
   }
 }
 
+void SetSyncAtStop(void (*sync)()) { sync_at_stop = sync; }
+
 std::string RuntimeErrorMessage(int number, const IoPlace& place) {
   return std::string(StopMessageAt(number, place).view());
 }
@@ -44,6 +47,8 @@ void IoStop(int number, const IoPlace& place) {
       file->files->Sync(file->handle);
     }
   }
+  // The reports filed before the stop are kept.
+  if (sync_at_stop != nullptr) sync_at_stop();
   // A break that ended a wait left the report being copied unfiled: the run
   // says so like a failure, so that only a 255 means "all filed".
   if (number == kWaitBroken) number = dos_error::kCutShortByBreak;

@@ -50,6 +50,10 @@ struct CutBack {
 void JoinCutBack(CutBack& file);
 void LeaveCutBack(CutBack& file);
 
+/// Called by a stop after the cut-backs, before its message, to make sure
+/// of the files the run let go of before their sync.
+void SetSyncAtStop(void (*sync)());
+
 /// The stop's message in a fixed record, which needs no heap: made as the
 /// program is compiled, it serves a stop that has none to make it on.
 struct FixedStopMessage {
@@ -77,10 +81,11 @@ constexpr FixedStopMessage StopMessageAt(int number, const IoPlace& place) {
 /// The same message as a string.
 std::string RuntimeErrorMessage(int number, const IoPlace& place);
 
-/// Cuts every listed file back to its length, writes the message to
-/// standard output and ends the run with `number` as its exit status. The
-/// end of the process closes the files. `kWaitBroken`, a wait that a user
-/// break ended, stops like a failure with `dos_error::kCutShortByBreak`.
+/// Cuts every listed file back to its length, syncs what the run let go
+/// of, writes the message to standard output and ends the run with `number` as
+/// its exit status. The end of the process closes the files. `kWaitBroken`, a
+/// wait that a user break ended, stops like a failure with
+/// `dos_error::kCutShortByBreak`.
 [[noreturn]] void IoStop(int number, const IoPlace& place);
 
 }  // namespace tallymoor

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/dos_error.h"
 #include "textfile/line_file_places.h"
@@ -45,6 +46,81 @@ void EndReadingAt(const LineFile& writer, std::uint64_t cut) {
     reader->unread = cut > read ? cut - read : 0;
     reader->read_end = cut;
   }
+}
+
+// The disk files let go of before their sync, all through one file
+// layer. Each is synced once, when the run ends or stops, however many
+// reports it was given: a file let go of again through another handle
+// takes the place of its earlier handle, which is closed. Each holds a
+// handle open, so there are at most kMostLetGo; a system out of handles
+// gets one back.
+struct LetGo {
+  OsHandle handle;
+  std::uint16_t path_hash;  ///< of the path it was opened on
+};
+constexpr std::size_t kMostLetGo = 16;
+LetGo let_go[kMostLetGo];
+std::size_t let_go_count = 0;
+OsFiles* let_go_files = nullptr;
+// The file layer of the last new file, whose directory awaits its sync.
+OsFiles* noted_files = nullptr;
+
+// A quick test of two paths, equal for equal ones: a file let go of is
+// only asked whether it is the same file when the paths may be the same.
+std::uint16_t PathHash(std::string_view path) {
+  std::uint16_t hash = 0;
+  for (char c : path)
+    hash = static_cast<std::uint16_t>((hash << 5 | hash >> 11) ^
+                                      static_cast<unsigned char>(c));
+  return hash;
+}
+
+// Syncs and closes file `i`, whose place the last one takes. `strict`: a
+// failure stops the run; at a stop nothing more can be done.
+void SyncLetGo(std::size_t i, bool strict) {
+  OsHandle handle = let_go[i].handle;
+  let_go[i] = let_go[--let_go_count];
+  int error = let_go_files->Sync(handle);
+  if (error != 0 && strict) IoStop(error, place::kCloseFileSync);
+  error = let_go_files->Close(handle);
+  if (error != 0 && strict) IoStop(error, place::kCloseFileHandle);
+}
+
+// Syncs the directory of the files created, after the files let go of.
+void SyncLetGoAndNoted(bool strict) {
+  while (let_go_count > 0) SyncLetGo(0, strict);
+  OsFiles* files = noted_files;
+  noted_files = nullptr;
+  int error = files != nullptr ? files->SyncNotedDirectories() : 0;
+  if (error != 0 && strict) IoStop(error, place::kCreateFileSyncDirectory);
+}
+
+void SyncAtStop() { SyncLetGoAndNoted(false); }
+
+// Keeps the handle of a file whose lock is given up, for its sync.
+void HoldUntilSynced(LineFile& file) {
+  OsFiles& files = file.files;
+  if (let_go_files != &files) {
+    SyncLetGoAndNoted(true);
+    let_go_files = &files;
+  }
+  std::uint16_t hash = PathHash(file.path);
+  std::size_t i = 0;
+  while (i < let_go_count && !(let_go[i].path_hash == hash &&
+                               files.SameFile(let_go[i].handle, file.handle)))
+    ++i;
+  OsHandle earlier = -1;
+  if (i < let_go_count) {
+    earlier = let_go[i].handle;
+  } else {
+    if (i == kMostLetGo) SyncLetGo(--i, true);
+    ++let_go_count;
+  }
+  let_go[i] = {file.handle, hash};
+  SetSyncAtStop(&SyncAtStop);
+  if (earlier == -1) return;
+  int error = files.Close(earlier);
+  if (error != 0) IoStop(error, place::kCloseFileHandle);
 }
 
 void CloseIfOpen(LineFile& file) {
@@ -91,28 +167,35 @@ void Put(LineFile& file, std::string_view bytes) {
   }
 }
 
-// The first Ctrl-Z of the 128 bytes before `end`, or `end` when they hold
-// none. A failed read counts as finding none, which loses nothing.
-std::uint64_t FirstCtrlZBefore(LineFile& file, std::uint64_t end) {
+// Where the text before `end` ends, from the 128 bytes before it: before
+// the NUL bytes it ends in, or else before the first Ctrl-Z among them; `end`
+// when they hold neither. A file the program writes ends in CR LF: NUL bytes
+// at its end are what a crash leaves where a file's new length reached the
+// disk and its data did not. A failed read stops the run: taken as finding
+// neither, the new report could land behind a Ctrl-Z, hidden from every DOS
+// reader.
+std::uint64_t TextEndBefore(LineFile& file, std::uint64_t end) {
   std::uint64_t start = end > kTailWindow ? end - kTailWindow : 0;
   if (start == end) return end;
   char tail[kTailWindow];
   OsMoved got = file.files.ReadAt(file.handle, start, tail,
                                   static_cast<std::size_t>(end - start));
-  if (got.error != 0) return end;
-  const void* ctrl_z = std::memchr(tail, kCtrlZ, got.count);
-  if (ctrl_z == nullptr) return end;
+  if (got.error != 0) IoStop(got.error, place::kReadTail);
+  std::size_t text = got.count;
+  while (text > 0 && tail[text - 1] == '\0') --text;
+  if (text < got.count) return start + text;
+  const void* ctrl_z = std::memchr(tail, kCtrlZ, text);
+  if (ctrl_z == nullptr) return start + text;
   return start +
          static_cast<std::uint64_t>(static_cast<const char*>(ctrl_z) - tail);
 }
 
-// Where writing starts in a disk file: after its text, which ends at the
-// first Ctrl-Z of its last 128 bytes (that Ctrl-Z and all after it are cut
-// off) or else at its last byte. A cut can bring an older Ctrl-Z within 128
-// bytes of the new end, where the next append would cut again, and the text
-// written now with it: so the cut goes on until the last 128 bytes left
-// hold none. A report written after that can never be cut, as it holds no
-// Ctrl-Z itself.
+// Where writing starts in a disk file: after its text. Trailing NUL bytes
+// and a Ctrl-Z in the last 128 bytes (with all after it) are cut off, and
+// the cut goes on until neither is left: a cut can bring an older Ctrl-Z
+// within 128 bytes of the new end, where the next append would cut again,
+// and the text written now with it. A report written after that can never
+// be cut: it holds no Ctrl-Z and ends in CR LF.
 void PositionAtTextEnd(LineFile& file) {
   OsSize size = file.files.Size(file.handle);
   // Without the length, writing would start at offset 0 and overwrite the
@@ -120,7 +203,7 @@ void PositionAtTextEnd(LineFile& file) {
   if (size.error != 0) IoStop(size.error, place::kFindTextEnd);
   std::uint64_t text_end = size.size;
   for (;;) {
-    std::uint64_t cut = FirstCtrlZBefore(file, text_end);
+    std::uint64_t cut = TextEndBefore(file, text_end);
     if (cut == text_end) break;
     text_end = cut;
   }
@@ -145,6 +228,11 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
   CloseIfOpen(file);
   file.path = BoundPath(path);
   OsOpened opened = file.files.Open(file.path, os_mode);
+  // Where the files let go of took the last handles, they make room.
+  while (opened.error == dos_error::kTooManyOpenFiles && let_go_count > 0) {
+    SyncLetGo(0, true);
+    opened = file.files.Open(file.path, os_mode);
+  }
   if (opened.error != 0) return opened.error;
   file.handle = opened.handle;
   file.mode = mode;
@@ -184,6 +272,8 @@ int SetUpForWriting(LineFile& file) {
 }  // namespace
 
 LineFile::~LineFile() {
+  // Its file layer may go with it.
+  if (noted_files == &files) noted_files = nullptr;
   if (mode == LineFileMode::kClosed) return;
   StopReadingFrom(*this);
   LeaveCutBack(kept);
@@ -238,9 +328,12 @@ int CreateFileUnlessGone(LineFile& file, std::string_view path) {
   error = SetUpForWriting(file);
   if (error != 0) return error;
   if (file.device) return 0;
-  // The name of a new file is on the disk apart from its data: without
-  // this, a crash could lose the file and every report synced into it.
-  error = file.files.SyncDirectoryOf(file.path);
+  // The name of a new file is on the disk apart from its data: without a
+  // sync of its directory, a crash could lose the file and every report
+  // synced into it. One sync serves every file created there in the run.
+  noted_files = &file.files;
+  SetSyncAtStop(&SyncAtStop);
+  error = file.files.NoteCreated(file.path);
   if (error != 0) IoStop(error, place::kCreateFileSyncDirectory);
   return 0;
 }
@@ -310,18 +403,33 @@ void WriteLine(LineFile& file, const Text255& text) {
   if (file.device) Flush(file, place::kWriteLineWrite);
 }
 
-void CloseFile(LineFile& file) {
+namespace {
+
+// CloseFile, or with `hold` LetGoOfFile.
+void EndFile(LineFile& file, bool hold) {
   if (file.mode == LineFileMode::kClosed)
     IoStop(dos_error::kFileNotOpen, place::kCloseFileMode);
   StopReadingFrom(file);
   if (file.mode == LineFileMode::kWriting) {
     Flush(file, place::kCloseFileWrite);
-    // On the disk before the close ends the lock: a report is kept through
-    // a crash once the run has called it filed. A failed sync is a failed
-    // write, and the stop cuts the report back.
     if (!file.device) {
+      // Another run may write after this report once the lock is given
+      // up, so a stop no longer cuts the file back. A lock that would not
+      // go is given up by the close, after the sync.
+      if (hold && file.files.Unlock(file.handle) == 0) {
+        LeaveCutBack(file.kept);
+        HoldUntilSynced(file);
+        file.mode = LineFileMode::kClosed;
+        file.handle = -1;
+        return;
+      }
+      // On the disk before the close ends the lock, with all that was let
+      // go of: a report is kept through a crash once the run has called
+      // it filed. A failed sync is a failed write, and the stop cuts the
+      // report back.
       int error = file.files.Sync(file.handle);
       if (error != 0) IoStop(error, place::kCloseFileSync);
+      SyncLetGoAndNoted(true);
     }
     LeaveCutBack(file.kept);
   }
@@ -329,6 +437,18 @@ void CloseFile(LineFile& file) {
   file.mode = LineFileMode::kClosed;
   file.handle = -1;
   if (error != 0) IoStop(error, place::kCloseFileHandle);
+}
+
+}  // namespace
+
+void CloseFile(LineFile& file) { EndFile(file, false); }
+
+void LetGoOfFile(LineFile& file) { EndFile(file, true); }
+
+void SyncFilesLetGo() {
+  for (std::size_t i = 0; i < let_go_count; ++i)
+    let_go_files->StartSync(let_go[i].handle);
+  SyncLetGoAndNoted(true);
 }
 
 bool IsOpen(const LineFile& file) { return file.mode != LineFileMode::kClosed; }

@@ -123,9 +123,22 @@ Text255 ReadLine(LineFile& file);
 /// writing, and with 101 when a disk takes fewer bytes than it was given.
 void WriteLine(LineFile& file, const Text255& text);
 
-/// Writes out the buffer of a writing file and closes it. Stops with 103
-/// when the file is not open.
+/// Writes out the buffer of a writing file and closes it; a disk file is
+/// synced first, with every file let go of (see LetGoOfFile). Stops with
+/// 103 when the file is not open.
 void CloseFile(LineFile& file);
+
+/// For a file open for writing, the end of one report: writes out the
+/// buffer and gives up the lock as CloseFile does, but leaves the sync and
+/// the close of a disk file to SyncFilesLetGo, so that a file given many
+/// reports in a run is synced once. A stop syncs them too. The LineFile is
+/// closed. Stops as CloseFile does.
+void LetGoOfFile(LineFile& file);
+
+/// Syncs and closes every file let go of, and the directory of each one
+/// created: after it, every report written through them is on the disk.
+/// Stops with the system's number when a sync fails.
+void SyncFilesLetGo();
 
 bool IsOpen(const LineFile& file);
 

@@ -39,6 +39,7 @@ namespace tallymoor {
   X(kCloseFileSync, 0x0130, "sync to the disk before closing", "a score file") \
   X(kCreateFileSyncDirectory, 0x0140, "sync the directory after creating",     \
     "a score file")                                                            \
+  X(kReadTail, 0x0150, "read the last 128 bytes", "a score file")              \
   X(kScoreFileKind, 0x0160, "tell a disk file from a device", "a score file")  \
   X(kReportFileKind, 0x0170, "tell a disk file from a device",                 \
     "the report file")
