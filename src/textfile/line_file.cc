@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "textfile/held_files.h"
 #include "textfile/line_file_places.h"
 
 namespace tallymoor {
@@ -48,47 +49,12 @@ void EndReadingAt(const LineFile& writer, std::uint64_t cut) {
   }
 }
 
-// The disk files let go of before their sync, all through one file
-// layer. Each is synced once, when the run ends or stops, however many
-// reports it was given: a file let go of again through another handle
-// takes the place of its earlier handle, which is closed. Each holds a
-// handle open, so there are at most kMostLetGo; a system out of handles
-// gets one back.
-struct LetGo {
-  OsHandle handle;
-  std::uint16_t path_hash;  ///< of the path it was opened on
-};
-constexpr std::size_t kMostLetGo = 16;
-LetGo let_go[kMostLetGo];
-std::size_t let_go_count = 0;
-OsFiles* let_go_files = nullptr;
 // The file layer of the last new file, whose directory awaits its sync.
 OsFiles* noted_files = nullptr;
 
-// A quick test of two paths, equal for equal ones: a file let go of is
-// only asked whether it is the same file when the paths may be the same.
-std::uint16_t PathHash(std::string_view path) {
-  std::uint16_t hash = 0;
-  for (char c : path)
-    hash = static_cast<std::uint16_t>((hash << 5 | hash >> 11) ^
-                                      static_cast<unsigned char>(c));
-  return hash;
-}
-
-// Syncs and closes file `i`, whose place the last one takes. `strict`: a
-// failure stops the run; at a stop nothing more can be done.
-void SyncLetGo(std::size_t i, bool strict) {
-  OsHandle handle = let_go[i].handle;
-  let_go[i] = let_go[--let_go_count];
-  int error = let_go_files->Sync(handle);
-  if (error != 0 && strict) IoStop(error, place::kCloseFileSync);
-  error = let_go_files->Close(handle);
-  if (error != 0 && strict) IoStop(error, place::kCloseFileHandle);
-}
-
 // Syncs the directory of the files created, after the files let go of.
 void SyncLetGoAndNoted(bool strict) {
-  while (let_go_count > 0) SyncLetGo(0, strict);
+  SyncHeldFiles(strict);
   OsFiles* files = noted_files;
   noted_files = nullptr;
   int error = files != nullptr ? files->SyncNotedDirectories() : 0;
@@ -96,32 +62,6 @@ void SyncLetGoAndNoted(bool strict) {
 }
 
 void SyncAtStop() { SyncLetGoAndNoted(false); }
-
-// Keeps the handle of a file whose lock is given up, for its sync.
-void HoldUntilSynced(LineFile& file) {
-  OsFiles& files = file.files;
-  if (let_go_files != &files) {
-    SyncLetGoAndNoted(true);
-    let_go_files = &files;
-  }
-  std::uint16_t hash = PathHash(file.path);
-  std::size_t i = 0;
-  while (i < let_go_count && !(let_go[i].path_hash == hash &&
-                               files.SameFile(let_go[i].handle, file.handle)))
-    ++i;
-  OsHandle earlier = -1;
-  if (i < let_go_count) {
-    earlier = let_go[i].handle;
-  } else {
-    if (i == kMostLetGo) SyncLetGo(--i, true);
-    ++let_go_count;
-  }
-  let_go[i] = {file.handle, hash};
-  SetSyncAtStop(&SyncAtStop);
-  if (earlier == -1) return;
-  int error = files.Close(earlier);
-  if (error != 0) IoStop(error, place::kCloseFileHandle);
-}
 
 void CloseIfOpen(LineFile& file) {
   if (IsOpen(file)) CloseFile(file);
@@ -229,10 +169,8 @@ int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
   file.path = BoundPath(path);
   OsOpened opened = file.files.Open(file.path, os_mode);
   // Where the files let go of took the last handles, they make room.
-  while (opened.error == dos_error::kTooManyOpenFiles && let_go_count > 0) {
-    SyncLetGo(0, true);
+  while (opened.error == dos_error::kTooManyOpenFiles && SyncOneHeldFile())
     opened = file.files.Open(file.path, os_mode);
-  }
   if (opened.error != 0) return opened.error;
   file.handle = opened.handle;
   file.mode = mode;
@@ -416,9 +354,8 @@ void EndFile(LineFile& file, bool hold) {
       // Another run may write after this report once the lock is given
       // up, so a stop no longer cuts the file back. A lock that would not
       // go is given up by the close, after the sync.
-      if (hold && file.files.Unlock(file.handle) == 0) {
-        LeaveCutBack(file.kept);
-        HoldUntilSynced(file);
+      if (hold) SetSyncAtStop(&SyncAtStop);
+      if (hold && LetGoUntilSynced(file)) {
         file.mode = LineFileMode::kClosed;
         file.handle = -1;
         return;
@@ -446,8 +383,7 @@ void CloseFile(LineFile& file) { EndFile(file, false); }
 void LetGoOfFile(LineFile& file) { EndFile(file, true); }
 
 void SyncFilesLetGo() {
-  for (std::size_t i = 0; i < let_go_count; ++i)
-    let_go_files->StartSync(let_go[i].handle);
+  StartSyncingHeldFiles();
   SyncLetGoAndNoted(true);
 }
 
