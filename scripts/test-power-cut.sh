@@ -161,10 +161,16 @@ wait_for() {
   done
 }
 
+# cut_power DIR: SIGKILL to qemu, the power cut; quietly, as bash would
+# report the killed job.
+cut_power() {
+  { kill -KILL "$(<"$1/qemu.pid")" && wait "$(<"$1/qemu.pid")"; } 2>/dev/null || true
+}
+
 # state DIR FS: the disk as the next boot finds it, checked, into DIR/state.
 state() {
   local image=$1/state.img
-  rm -rf "$1/state" && mkdir -p "$1/state/reports"
+  rm -rf "$1/state" && mkdir "$1/state"
   cp --sparse=always "$1/disk.img" "$image"
   if [[ $2 == ext4* ]]; then
     # A journal replay alone ends with 1; anything more is a fault.
@@ -178,6 +184,7 @@ state() {
     mcopy -n -s -i "$image" ::/reports "$1/state/" 2>/dev/null || true
   fi
   rm -f "$image"
+  mkdir -p "$1/state/reports"
   cat "$1"/serial.* | tr -d '\r' | sed -n 's/^TM FILED //p' >"$1/state/filed"
 }
 
@@ -201,21 +208,18 @@ chain() {
     boot "$dir" "$1" "$boot" loop
     if ! wait_for "$dir" "$boot" "TM READY $boot" 120; then
       problems+=" boot $boot never mounted the disk;"
-      kill -KILL "$(<"$dir/qemu.pid")" 2>/dev/null || true
-      wait "$(<"$dir/qemu.pid")" 2>/dev/null || true
+      cut_power "$dir"
       break
     fi
     cut=$((RANDOM % (span * 1000)))
     sleep "$((cut / 1000)).$(printf '%03d' $((cut % 1000)))"
-    kill -KILL "$(<"$dir/qemu.pid")" 2>/dev/null || true
-    wait "$(<"$dir/qemu.pid")" 2>/dev/null || true
+    cut_power "$dir"
     state "$dir" "$1"
     back=$((back + $(check "$dir" | sed -n 's/.* back=\([0-9]*\).*/\1/p')))
   done
   boot "$dir" "$1" final final
   wait_for "$dir" final "TM FINAL final" 180 || problems+=" the final boot did not end;"
-  kill -KILL "$(<"$dir/qemu.pid")" 2>/dev/null || true
-  wait "$(<"$dir/qemu.pid")" 2>/dev/null || true
+  cut_power "$dir"
   state "$dir" "$1"
   echo "$1 cuts=$((boot - 1)) $(check "$dir" | sed 's/ back=[0-9]*//') back=$back" \
     "fsck=$(cat "$dir/faults" 2>/dev/null | wc -l) fat_fsck=$(cat "$dir/fat-faults" 2>/dev/null | wc -l)" \
