@@ -6,6 +6,7 @@
 # is used), timeout's limit taken from $TEST_LIMIT (5 unless set), and the
 # refusal of root left out, since the tests may run as root.
 here=$(cd "$(dirname "$0")/.." && pwd)
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/scores" "$work/reports"
