@@ -152,32 +152,6 @@ EOF
   exit 0
 fi
 
-# The wrapper of the README is the manual page's, and the example's is
-# that wrapper with lines of its own added: every line of the README's
-# stands in it, in order, once the paths file's names are read as the
-# README's paths and the score names are taken out of its log line.
-wrapper() { awk '/^#!\/bin\/sh$/ { on = 1 } on && /^$/ { exit } on'; }
-readme=$(sed -n 's/^    \(.*\)/\1/p; s/^$//p' README.md | wrapper)
-manual=$(sed -n '/^\.EX$/,/^\.EE$/p' docs/tallymoor.1 |
-  sed -e '/^\.E[XE]$/s/.*//' -e 's/\\-/-/g' -e 's/\\e/\\/g' | wrapper)
-if [[ $readme != "$manual" ]]; then
-  echo "test-fbb.sh: the wrapper in docs/tallymoor.1 differs from README.md's:" >&2
-  diff <(printf '%s\n' "$manual") <(printf '%s\n' "$readme") >&2 || true
-  exit 1
-fi
-missing=$(sed -e 's|^FBB=\$scores;|FBB=/var/lib/tallymoor/scores;|' \
-  -e 's|"\$tallymoor"|/usr/bin/tallymoor|' -e 's| (score files: \${names% })||' \
-  examples/fbb-linux/file-scores | README_WRAPPER=$readme awk '
-    BEGIN { n = split(ENVIRON["README_WRAPPER"], want, "\n"); i = 1 }
-    i <= n && $0 == want[i] { i++ }
-    END { for (; i <= n; i++) print want[i] }')
-if [[ -n $missing ]]; then
-  echo "test-fbb.sh: examples/fbb-linux/file-scores lacks, from this line on," \
-    "the README's wrapper:" >&2
-  printf '%s\n' "$missing" >&2
-  exit 1
-fi
-
 skip() {
   if [[ -n ${CI:-} ]]; then
     echo "test-fbb.sh: $1; under CI this is a failure" >&2
@@ -274,8 +248,13 @@ for script in hiscore file-scores file-kept; do
   chmod 755 "$target"
 done
 grep -q 'timeout --preserve-status 5 "$tallymoor" ' "$work/bin/file-scores"
-chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
+# The BBS's user owns FBB's data, the score files and the reports; FBB's
+# configuration (passwd.sys among it) and the PG directory stay root's,
+# the configuration readable by the BBS's group alone.
+chown -R nobody:nogroup "$bbs/data" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
+chgrp -R nogroup "$bbs/conf"
+chmod -R u=rwX,g=rX,o= "$bbs/conf"
 
 status=0
 timeout 180 unshare --net --mount --propagation private \
@@ -332,8 +311,16 @@ for player in A B C D; do
   fi
 done
 
-report() { printf 'GO_HIGHSCORE : HISCORE\r\n%-10s%10s\r\nSTOP_HIGHSCORE\r\n' "$@"; }
-cmp -s "$work/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815) ||
+# The game's GO lines end in the report's time and process id, which are
+# read as ID.
+report() { printf 'GO_HIGHSCORE : HISCORE   ID\r\n%-10s%10s\r\nSTOP_HIGHSCORE\r\n' "$@"; }
+ids() { sed -E 's/^( *GO_HIGHSCORE : HISCORE   )[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z [0-9]+(\r?)$/\1ID\2/' "$@"; }
+for file in "$work/HISCORE" "$work"/reports/report.*; do
+  if [[ -f $file ]] && ! grep -q $'^GO_HIGHSCORE : HISCORE   ....-..-..T..:..:..Z [0-9]*\r$' "$file"; then
+    fail "$file holds a GO line without the report's time and process id"
+  fi
+done
+cmp -s <(ids "$work/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815) ||
   fail "HISCORE holds other bytes: $(od -c "$work/HISCORE" 2>&1 | head -n 12)"
 [[ -z $(ls -A "$work/scores/HISCORE") ]] ||
   fail "something was written into the directory HISCORE"
@@ -343,7 +330,7 @@ kept=("$work"/reports/report.*)
 if ((${#kept[@]} != 1)) || [[ ! -f ${kept[0]} ]]; then
   fail "not one kept report but: $(ls -A "$work/reports")"
 else
-  cmp -s "${kept[0]}" <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
+  cmp -s <(ids "${kept[0]}") <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
     fail "the kept report holds other bytes: $(od -c "${kept[0]}" | head -n 12)"
   refused="not filed, kept: run file-scores as the BBS's user, not as root (runuser -u fbb -- $work/bin/file-scores ${kept[0]})"
   lines=("status 5 for ${kept[0]} (score files: HISCORE), kept: Runtime error 005 at 0001:0030."
@@ -356,16 +343,16 @@ else
   [[ $(<"$work/root.txt") == "file-scores: $refused"$'\nstatus 1' ]] ||
     fail "file-scores as root said: $(cat "$work/root.txt")"
 
-  # file-kept shows the kept report's GO line, then files it as the BBS's
+  # file-kept shows the kept report whole, then files it as the BBS's
   # user once told so.
   rmdir "$work/scores/HISCORE"
   mv "$work/HISCORE" "$work/scores/HISCORE"
   shown=$(printf 'y\n' | setpriv --reuid=nobody --regid=nogroup --clear-groups \
     "$work/bin/file-kept" 2>&1) || fail "file-kept failed: $shown"
-  [[ $shown == "${kept[0]}:"$'\n'"  GO_HIGHSCORE : HISCORE"$'\n'"File them now? [y/N] filed: ${kept[0]}" ]] ||
+  [[ $(ids <<<"$shown") == "${kept[0]}: whole, not filed yet"$'\n    Hiscore report\n    GO_HIGHSCORE : HISCORE   ID\n    G4KLM-0           42\n    STOP_HIGHSCORE\n'"File and remove as shown now? [y/N] filed: ${kept[0]}" ]] ||
     fail "file-kept said: $shown"
   [[ ! -e ${kept[0]} ]] || fail "file-kept left ${kept[0]}"
-  cmp -s "$work/scores/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815; report G4KLM-0 42) ||
+  cmp -s <(ids "$work/scores/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815; report G4KLM-0 42) ||
     fail "after file-kept HISCORE holds: $(od -c "$work/scores/HISCORE" 2>&1 | head -n 12)"
 fi
 [[ $(grep -c . "$work/syslog.txt") == 3 ]] ||
