@@ -3,8 +3,9 @@
 # xfbbd on a throw-away BBS in a temporary directory, in a network
 # namespace of its own where only loopback exists, run as nobody. Two
 # players log in at once over telnet and file their scores through the
-# example wrapper; then a third plays while a directory stands in the
-# score file's place, and a fourth while the reports folder is missing.
+# example wrapper; a third types shell text, which FBB's own shell runs
+# and the game refuses; then a fourth plays while a directory stands in
+# the score file's place, and a fifth while the reports folder is missing.
 # Checks the score file's bytes, what each player saw, the kept report and
 # the system log lines, that the wrapper refuses root and that the
 # example's file-kept files the kept report, and that xfbbd is gone.
@@ -134,6 +135,33 @@ A closed
 B send B
 B closed
 EOF
+  # A player types shell text: FBB's own sh -c runs what it holds before
+  # the game starts, but cuts the line at its first ';'; the game refuses
+  # anything but digits. Each command would create a file in $work/open.
+  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<EOF
+E connect
+E expect Callsign :
+E send VK2ABC
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 12 \$(touch $work/open/dollar)
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 13;touch $work/open/semicolon
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 14 \`touch $work/open/backquote\`
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 15\\xe9
+E expect (H for help) >\r\n
+E send B
+E closed
+EOF
   # The score file is set aside, and a directory takes its place.
   mv "$work/scores/HISCORE" "$work/HISCORE"
   mkdir "$work/scores/HISCORE"
@@ -191,7 +219,7 @@ trap finish EXIT
 chmod 755 "$work"
 bbs=$work/bbs
 mkdir -p "$bbs"/{conf,pg} "$bbs"/data/{docs,log,oldmail,sat,wp,fbbdos/yapp} \
-  "$work"/{bin,reports,scores,seen}
+  "$work"/{bin,reports,scores,seen,open}
 for n in {0..9}; do
   mkdir -p "$bbs/data/mail/mail$n" "$bbs/data/binmail/mail$n"
 done
@@ -253,6 +281,7 @@ grep -q 'timeout --preserve-status 5 "$tallymoor" ' "$work/bin/file-scores"
 # the configuration readable by the BBS's group alone.
 chown -R nobody:nogroup "$bbs/data" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
+chmod 777 "$work/open"
 chgrp -R nogroup "$bbs/conf"
 chmod -R u=rwX,g=rX,o= "$bbs/conf"
 
@@ -320,7 +349,25 @@ for file in "$work/HISCORE" "$work"/reports/report.*; do
     fail "$file holds a GO line without the report's time and process id"
   fi
 done
-cmp -s <(ids "$work/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815) ||
+# What each line of shell text ran, through FBB's shell, and what the game
+# answered. The last word keeps its CR, so a command's empty output
+# leaves a word of its own and the score is refused.
+refused='Not a score: digits only, please. Nothing was filed.'
+for typed in "dollar:12:$refused" 'semicolon:13:Filed: VK2ABC-0 13.' \
+  "backquote:14:$refused" "high:15:$refused"; do
+  IFS=: read -r name score said <<<"$typed"
+  ran=nothing
+  [[ -e $work/open/$name ]] && ran=touch
+  answer=$(awk -v typed=">>> $score" 'index($0, typed) == 1 { getline; print; exit }' \
+    "$work/seen/E.txt" | tr -d '\r')
+  echo "test-fbb.sh: player text with $name: ran $ran; the game said: $answer"
+  [[ $answer == "$said" ]] || fail "player E was told '$answer', not '$said' after $score"
+done
+[[ -e $work/open/dollar && -e $work/open/backquote ]] ||
+  fail "FBB's shell no longer runs \$(...) and backquotes: $(ls "$work/open")"
+[[ ! -e $work/open/semicolon ]] || fail "FBB ran the text after a ';'"
+cmp -s <(ids "$work/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815
+  report VK2ABC-0 13) ||
   fail "HISCORE holds other bytes: $(od -c "$work/HISCORE" 2>&1 | head -n 12)"
 [[ -z $(ls -A "$work/scores/HISCORE") ]] ||
   fail "something was written into the directory HISCORE"
@@ -352,7 +399,8 @@ else
   [[ $(ids <<<"$shown") == "${kept[0]}: whole, not filed yet"$'\n    Hiscore report\n    GO_HIGHSCORE : HISCORE   ID\n    G4KLM-0           42\n    STOP_HIGHSCORE\n'"File and remove as shown now? [y/N] filed: ${kept[0]}" ]] ||
     fail "file-kept said: $shown"
   [[ ! -e ${kept[0]} ]] || fail "file-kept left ${kept[0]}"
-  cmp -s <(ids "$work/scores/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815; report G4KLM-0 42) ||
+  cmp -s <(ids "$work/scores/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815
+    report VK2ABC-0 13; report G4KLM-0 42) ||
     fail "after file-kept HISCORE holds: $(od -c "$work/scores/HISCORE" 2>&1 | head -n 12)"
 fi
 [[ $(grep -c . "$work/syslog.txt") == 3 ]] ||
