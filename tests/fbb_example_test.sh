@@ -87,16 +87,18 @@ for want in "report.again: already filed" "report.torn: TORN" "report.crash: TOR
 done
 [ "$(ls "$work/reports" | wc -l)" = 6 ] || fail "file-kept without an answer removed a report"
 
+had=$failures
 printf 'y\n' | sh "$work/bin/file-kept" >"$work/shown" || fail "file-kept y: $(cat "$work/shown")"
 order=$(tr -d '\r' <"$work/scores/HISCORE" | grep -v -e GO_ -e STOP_ | awk '{ print $2 }' | tr '\n' ' ')
 [ "$order" = "4711 88 77 " ] || fail "after file-kept y the scores are: $order"
 left=$(ls "$work/reports" | tr '\n' ' ')
 [ "$left" = "report.crash report.torn " ] || fail "after file-kept y the reports left: $left"
-echo "ok: file-kept y: scores $order; kept $left"
+[ "$failures" = "$had" ] && echo "ok: file-kept y: scores $order; kept $left"
 
+had=$failures
 sh "$work/bin/file-kept" -y --torn >"$work/shown" || fail "file-kept --torn: $(cat "$work/shown")"
 order=$(tr -d '\r' <"$work/scores/HISCORE" | grep -v -e GO_ -e STOP_ -e Runtime | awk '{ print $2 }' | tr '\n' ' ')
 [ "$order" = "4711 88 77 55 66 " ] || fail "after file-kept --torn the scores are: $order"
 [ -z "$(ls "$work/reports")" ] || fail "after file-kept --torn left: $(ls "$work/reports")"
-echo "ok: file-kept -y --torn: scores $order"
+[ "$failures" = "$had" ] && echo "ok: file-kept -y --torn: scores $order"
 [ "$failures" -eq 0 ]
