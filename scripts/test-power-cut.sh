@@ -49,8 +49,9 @@ for command in qemu-system-x86_64 cpio gzip mkfs.ext4 e2fsck debugfs \
     skip "$command is missing (scripts/install-missing.sh installs it)"
 done
 busybox=/bin/busybox
-[[ -x $busybox ]] && ! ldd "$busybox" >/dev/null 2>&1 ||
+if [[ ! -x $busybox ]] || ldd "$busybox" >/dev/null 2>&1; then
   skip "no static busybox in $busybox (package busybox-static)"
+fi
 kernel=${POWER_CUT_KERNEL:-$(ls -1v /boot/vmlinuz-* 2>/dev/null | tail -n 1)}
 [[ -r $kernel ]] || skip "no kernel in /boot (package linux-image-cloud-amd64)"
 version=${kernel##*/vmlinuz-}
@@ -222,7 +223,8 @@ chain() {
   cut_power "$dir"
   state "$dir" "$1"
   echo "$1 cuts=$((boot - 1)) $(check "$dir" | sed 's/ back=[0-9]*//') back=$back" \
-    "fsck=$(cat "$dir/faults" 2>/dev/null | wc -l) fat_fsck=$(cat "$dir/fat-faults" 2>/dev/null | wc -l)" \
+    "fsck=$(touch "$dir/faults" && wc -l <"$dir/faults")" \
+    "fat_fsck=$(touch "$dir/fat-faults" && wc -l <"$dir/fat-faults")" \
     "problems=${problems:-none}" >"$dir/result"
 }
 
