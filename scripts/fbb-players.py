@@ -6,12 +6,13 @@ Each line of STEPS is "NAME ACTION [TEXT]", done in order:
   NAME expect TEXT   waits until NAME has received TEXT since its last match
   NAME send TEXT     sends TEXT and a CR
   NAME closed        waits until the BBS has closed NAME's session
-In TEXT, \r and \n stand for CR and LF. Every wait is bounded by WAIT
-seconds. OUTDIR/NAME.txt gets every byte a
+In TEXT, \r and \n stand for CR and LF, \xNN for the byte NN. Every wait
+is bounded by WAIT seconds. OUTDIR/NAME.txt gets every byte a
 session received, with a line ">>> TEXT" before the answer to each send.
 Ends with status 1 at the first step that fails.
 """
 import os
+import re
 import socket
 import sys
 import time
@@ -74,6 +75,7 @@ def main():
             continue
         name, action, text = (line.split(" ", 2) + [""])[:3]
         text = text.replace("\\r", "\r").replace("\\n", "\n")
+        text = re.sub(r"\\x([0-9a-fA-F]{2})", lambda m: chr(int(m[1], 16)), text)
         try:
             if action == "connect":
                 sessions[name] = Session(name, port, outdir)

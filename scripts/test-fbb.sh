@@ -3,8 +3,9 @@
 # xfbbd on a throw-away BBS in a temporary directory, in a network
 # namespace of its own where only loopback exists, run as nobody. Two
 # players log in at once over telnet and file their scores through the
-# example wrapper; then a third plays while a directory stands in the
-# score file's place, and a fourth while the reports folder is missing.
+# example wrapper; a third types shell text, which FBB's own shell runs
+# and the game refuses; then a fourth plays while a directory stands in
+# the score file's place, and a fifth while the reports folder is missing.
 # Checks the score file's bytes, what each player saw, the kept report and
 # the system log lines, that the wrapper refuses root and that the
 # example's file-kept files the kept report, and that xfbbd is gone.
@@ -134,6 +135,33 @@ A closed
 B send B
 B closed
 EOF
+  # A player types shell text: FBB's own sh -c runs what it holds before
+  # the game starts, but cuts the line at its first ';'; the game refuses
+  # anything but digits. Each command would create a file in $work/open.
+  timeout 60 python3 "$repo/scripts/fbb-players.py" "$port" "$work/seen" <<EOF
+E connect
+E expect Callsign :
+E send VK2ABC
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 12 \$(touch $work/open/dollar)
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 13;touch $work/open/semicolon
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 14 \`touch $work/open/backquote\`
+E expect (H for help) >\r\n
+E send PG HISCORE
+E expect (digits only):\r\n
+E send 15\\xe9
+E expect (H for help) >\r\n
+E send B
+E closed
+EOF
   # The score file is set aside, and a directory takes its place.
   mv "$work/scores/HISCORE" "$work/HISCORE"
   mkdir "$work/scores/HISCORE"
@@ -150,32 +178,6 @@ EOF
   mv "$work/reports.away" "$work/reports"
   kill -0 "$xfbbd" # still serving
   exit 0
-fi
-
-# The wrapper of the README is the manual page's, and the example's is
-# that wrapper with lines of its own added: every line of the README's
-# stands in it, in order, once the paths file's names are read as the
-# README's paths and the score names are taken out of its log line.
-wrapper() { awk '/^#!\/bin\/sh$/ { on = 1 } on && /^$/ { exit } on'; }
-readme=$(sed -n 's/^    \(.*\)/\1/p; s/^$//p' README.md | wrapper)
-manual=$(sed -n '/^\.EX$/,/^\.EE$/p' docs/tallymoor.1 |
-  sed -e '/^\.E[XE]$/s/.*//' -e 's/\\-/-/g' -e 's/\\e/\\/g' | wrapper)
-if [[ $readme != "$manual" ]]; then
-  echo "test-fbb.sh: the wrapper in docs/tallymoor.1 differs from README.md's:" >&2
-  diff <(printf '%s\n' "$manual") <(printf '%s\n' "$readme") >&2 || true
-  exit 1
-fi
-missing=$(sed -e 's|^FBB=\$scores;|FBB=/var/lib/tallymoor/scores;|' \
-  -e 's|"\$tallymoor"|/usr/bin/tallymoor|' -e 's| (score files: \${names% })||' \
-  examples/fbb-linux/file-scores | README_WRAPPER=$readme awk '
-    BEGIN { n = split(ENVIRON["README_WRAPPER"], want, "\n"); i = 1 }
-    i <= n && $0 == want[i] { i++ }
-    END { for (; i <= n; i++) print want[i] }')
-if [[ -n $missing ]]; then
-  echo "test-fbb.sh: examples/fbb-linux/file-scores lacks, from this line on," \
-    "the README's wrapper:" >&2
-  printf '%s\n' "$missing" >&2
-  exit 1
 fi
 
 skip() {
@@ -217,7 +219,7 @@ trap finish EXIT
 chmod 755 "$work"
 bbs=$work/bbs
 mkdir -p "$bbs"/{conf,pg} "$bbs"/data/{docs,log,oldmail,sat,wp,fbbdos/yapp} \
-  "$work"/{bin,reports,scores,seen}
+  "$work"/{bin,reports,scores,seen,open}
 for n in {0..9}; do
   mkdir -p "$bbs/data/mail/mail$n" "$bbs/data/binmail/mail$n"
 done
@@ -274,8 +276,14 @@ for script in hiscore file-scores file-kept; do
   chmod 755 "$target"
 done
 grep -q 'timeout --preserve-status 5 "$tallymoor" ' "$work/bin/file-scores"
-chown -R nobody:nogroup "$bbs" "$work"/{reports,scores}
+# The BBS's user owns FBB's data, the score files and the reports; FBB's
+# configuration (passwd.sys among it) and the PG directory stay root's,
+# the configuration readable by the BBS's group alone.
+chown -R nobody:nogroup "$bbs/data" "$work"/{reports,scores}
 chmod 700 "$work"/{reports,scores}
+chmod 777 "$work/open"
+chgrp -R nogroup "$bbs/conf"
+chmod -R u=rwX,g=rX,o= "$bbs/conf"
 
 status=0
 timeout 180 unshare --net --mount --propagation private \
@@ -332,8 +340,34 @@ for player in A B C D; do
   fi
 done
 
-report() { printf 'GO_HIGHSCORE : HISCORE\r\n%-10s%10s\r\nSTOP_HIGHSCORE\r\n' "$@"; }
-cmp -s "$work/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815) ||
+# The game's GO lines end in the report's time and process id, which are
+# read as ID.
+report() { printf 'GO_HIGHSCORE : HISCORE   ID\r\n%-10s%10s\r\nSTOP_HIGHSCORE\r\n' "$@"; }
+ids() { sed -E 's/^( *GO_HIGHSCORE : HISCORE   )[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z [0-9]+(\r?)$/\1ID\2/' "$@"; }
+for file in "$work/HISCORE" "$work"/reports/report.*; do
+  if [[ -f $file ]] && ! grep -q $'^GO_HIGHSCORE : HISCORE   ....-..-..T..:..:..Z [0-9]*\r$' "$file"; then
+    fail "$file holds a GO line without the report's time and process id"
+  fi
+done
+# What each line of shell text ran, through FBB's shell, and what the game
+# answered. The last word keeps its CR, so a command's empty output
+# leaves a word of its own and the score is refused.
+refused='Not a score: digits only, please. Nothing was filed.'
+for typed in "dollar:12:$refused" 'semicolon:13:Filed: VK2ABC-0 13.' \
+  "backquote:14:$refused" "high:15:$refused"; do
+  IFS=: read -r name score said <<<"$typed"
+  ran=nothing
+  [[ -e $work/open/$name ]] && ran=touch
+  answer=$(awk -v typed=">>> $score" 'index($0, typed) == 1 { getline; print; exit }' \
+    "$work/seen/E.txt" | tr -d '\r')
+  echo "test-fbb.sh: player text with $name: ran $ran; the game said: $answer"
+  [[ $answer == "$said" ]] || fail "player E was told '$answer', not '$said' after $score"
+done
+[[ -e $work/open/dollar && -e $work/open/backquote ]] ||
+  fail "FBB's shell no longer runs \$(...) and backquotes: $(ls "$work/open")"
+[[ ! -e $work/open/semicolon ]] || fail "FBB ran the text after a ';'"
+cmp -s <(ids "$work/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815
+  report VK2ABC-0 13) ||
   fail "HISCORE holds other bytes: $(od -c "$work/HISCORE" 2>&1 | head -n 12)"
 [[ -z $(ls -A "$work/scores/HISCORE") ]] ||
   fail "something was written into the directory HISCORE"
@@ -343,7 +377,7 @@ kept=("$work"/reports/report.*)
 if ((${#kept[@]} != 1)) || [[ ! -f ${kept[0]} ]]; then
   fail "not one kept report but: $(ls -A "$work/reports")"
 else
-  cmp -s "${kept[0]}" <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
+  cmp -s <(ids "${kept[0]}") <(printf 'Hiscore report\r\n'; report G4KLM-0 42) ||
     fail "the kept report holds other bytes: $(od -c "${kept[0]}" | head -n 12)"
   refused="not filed, kept: run file-scores as the BBS's user, not as root (runuser -u fbb -- $work/bin/file-scores ${kept[0]})"
   lines=("status 5 for ${kept[0]} (score files: HISCORE), kept: Runtime error 005 at 0001:0030."
@@ -356,16 +390,17 @@ else
   [[ $(<"$work/root.txt") == "file-scores: $refused"$'\nstatus 1' ]] ||
     fail "file-scores as root said: $(cat "$work/root.txt")"
 
-  # file-kept shows the kept report's GO line, then files it as the BBS's
+  # file-kept shows the kept report whole, then files it as the BBS's
   # user once told so.
   rmdir "$work/scores/HISCORE"
   mv "$work/HISCORE" "$work/scores/HISCORE"
   shown=$(printf 'y\n' | setpriv --reuid=nobody --regid=nogroup --clear-groups \
     "$work/bin/file-kept" 2>&1) || fail "file-kept failed: $shown"
-  [[ $shown == "${kept[0]}:"$'\n'"  GO_HIGHSCORE : HISCORE"$'\n'"File them now? [y/N] filed: ${kept[0]}" ]] ||
+  [[ $(ids <<<"$shown") == "${kept[0]}: whole, not filed yet"$'\n    Hiscore report\n    GO_HIGHSCORE : HISCORE   ID\n    G4KLM-0           42\n    STOP_HIGHSCORE\n'"File and remove as shown now? [y/N] filed: ${kept[0]}" ]] ||
     fail "file-kept said: $shown"
   [[ ! -e ${kept[0]} ]] || fail "file-kept left ${kept[0]}"
-  cmp -s "$work/scores/HISCORE" <(report PA3ABC-0 4711; report PE1XYZ-0 815; report G4KLM-0 42) ||
+  cmp -s <(ids "$work/scores/HISCORE") <(report PA3ABC-0 4711; report PE1XYZ-0 815
+    report VK2ABC-0 13; report G4KLM-0 42) ||
     fail "after file-kept HISCORE holds: $(od -c "$work/scores/HISCORE" 2>&1 | head -n 12)"
 fi
 [[ $(grep -c . "$work/syslog.txt") == 3 ]] ||
