@@ -4,9 +4,8 @@
 # and checks that a report file filed in full is removed and any other
 # kept: timeout's SIGTERM after everything was filed, a failure with that
 # break after it, a plain failure, a delete that fails, and RUNS (150)
-# breaks sent to the wrapper's process group at random moments. Also that
-# the manual's copy of the wrapper is the file, and the log file without
-# a system log.
+# breaks sent to the wrapper's process group at random moments, and the
+# log file without a system log.
 set -u
 program=$1
 runs=${2:-150}
@@ -109,12 +108,4 @@ else
   echo "ok: breaks: $runs runs, $zero ended 0 with the report removed, the others kept it"
 fi
 
-# The manual's wrapper is this file, line for line.
-manual=$(sed -n '/^\.EX$/,/^\.EE$/p' "$here/docs/tallymoor.1" |
-  sed -e 's/\\-/-/g' -e 's/\\e/\\/g' -e 's/^\\&//' |
-  awk '/^#!\/bin\/sh$/ { on = 1 } /^\.EE$/ { on = 0 } on')
-if [ "$manual" != "$(cat "$here/examples/fbb-linux/file-scores")" ]; then
-  fail "the wrapper in docs/tallymoor.1 differs from examples/fbb-linux/file-scores:"
-  printf '%s\n' "$manual" | diff - "$here/examples/fbb-linux/file-scores" >&2
-fi
 [ "$failures" -eq 0 ]

@@ -81,28 +81,20 @@ std::vector<std::string> ManualWrapper(const std::string& page) {
   std::string text = page.substr(begin, page.find("\n.EE\n", begin) - begin);
   ReplaceAll(text, "\\-", "-");
   ReplaceAll(text, "\\e", "\\");
-  return Lines(text);
+  // A line that would start with a dot or a quote starts with \& there.
+  std::vector<std::string> lines = Lines(text);
+  for (std::string& line : lines) {
+    if (line.starts_with("\\&")) line.erase(0, 2);
+  }
+  return lines;
 }
 
-// The manual's wrapper is examples/fbb-linux/file-scores without what the
-// example adds: read as the manual's fixed paths, and with the score names
-// out of its log line, the example holds every line of the manual's, in
-// order.
+// The manual shows examples/fbb-linux/file-scores whole, line for line.
 TEST(ManualPage, WrapperIsTheExamplesFileScores) {
   const std::vector<std::string> manual =
       ManualWrapper(ReadBytes(TALLYMOOR_MANUAL));
   ASSERT_FALSE(manual.empty()) << "no #!/bin/sh example in the manual";
-  std::string example = ReadBytes(TALLYMOOR_WRAPPER);
-  ReplaceAll(example, "FBB=$scores;", "FBB=/var/lib/tallymoor/scores;");
-  ReplaceAll(example, "\"$tallymoor\"", "/usr/bin/tallymoor");
-  ReplaceAll(example, " (score files: ${names% })", "");
-  std::size_t next = 0;
-  for (const std::string& line : Lines(example)) {
-    if (next < manual.size() && line == manual[next]) ++next;
-  }
-  EXPECT_EQ(manual.size(), next)
-      << "the example lacks the manual's line, and those after it:\n"
-      << (next < manual.size() ? manual[next] : "");
+  EXPECT_EQ(Lines(ReadBytes(TALLYMOOR_WRAPPER)), manual);
 }
 
 }  // namespace
