@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the static arm64 and 32-bit ARM programs (presets arm64 and
-# arm) and runs the end-to-end suites against each under qemu's user mode
-# (scripts/run-e2e.sh), once on each CPU of the boards it serves, as
-# platforms.txt lists them: the 32-bit program on the ARM926 (ARMv5TE,
+# arm), and any other program platforms.txt runs under qemu's user mode,
+# and runs the end-to-end suites against each (scripts/run-e2e.sh), once
+# on each CPU of the boards it serves, as platforms.txt lists them: the 32-bit program on the ARM926 (ARMv5TE,
 # the oldest armel boards), the ARM1176 of the Pi 1 and Zero and the
 # Cortex-A7 of the Pi 2; the arm64 program on the Cortex-A53 of the Pi 3
 # and Zero 2, the Cortex-A72 of the Pi 4 and the Cortex-A76 of the Pi 5.
@@ -17,21 +17,25 @@
 # 32-bit program.
 . "$(dirname "$0")/lib.sh"
 
-architectures=(arm64 arm)
+# Every platform of platforms.txt whose program runs under qemu.
+architectures=()
+for platform in $(platforms); do
+  [[ $(platform_field "$platform" launch) != qemu-* ]] || architectures+=("$platform")
+done
 if (($#)); then
-  case $1 in
-    arm64 | arm) architectures=("$1") ;;
-    armhf | armel) architectures=(arm) ;;
-    *) fail "no such architecture: $1 (arm64, or arm: armhf, armel)" ;;
-  esac
+  arch=$1
+  [[ " ${architectures[*]} " == *" $arch "* ]] || arch=$(package_platform "deb-$1")
+  [[ " ${architectures[*]} " == *" $arch "* ]] || fail "$1 does not run under qemu"
+  architectures=("$arch")
 fi
 program=${2:-}
 
 for arch in "${architectures[@]}"; do
   target=$program
   if [[ -z $target ]]; then
-    build "$arch"
-    target=build-$arch/tallymoor
+    preset=$(platform_field "$arch" preset)
+    build "$preset"
+    target=$(build_dir "$preset")/tallymoor
   fi
   IFS=, read -ra cpus <<<"$(platform_field "$arch" cpus)"
   for cpu in "${cpus[@]}"; do
