@@ -173,6 +173,11 @@ platform_field() {  # PLATFORM FIELD
 platforms() {
   awk '!/^#/ && NF { print $1 }' "$root/platforms.txt"
 }
+# The platform of platforms.txt whose program a package carries.
+package_platform() {  # PACKAGE
+  awk -v package="$1" '!/^#/ && ("," $6 ",") ~ ("," package ",") { print $1; found = 1 }
+    END { exit !found }' "$root/platforms.txt" || fail "no platform has a package $1"
+}
 # The preset that builds a package of platforms.txt (deb-ARCH, zip-NAME).
 package_preset() {  # PACKAGE
   case $1 in
@@ -237,9 +242,4 @@ run_stages() {
   rm -rf "$logs"
   stage_names=() stage_commands=()
   ((${#failed[@]} == 0))
-}
-# The platform of platforms.txt whose program a package carries.
-package_platform() {  # PACKAGE
-  awk -v package="$1" '!/^#/ && ("," $6 ",") ~ ("," package ",") { print $1; found = 1 }
-    END { exit !found }' "$root/platforms.txt" || fail "no platform has a package $1"
 }
