@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # package-check.sh [--untested] [amd64|arm64|armhf|armel]: builds the Debian
 # package of that architecture (amd64 when none is named) in build-pkg/ or
-# build-pkg-ARCH/ (--untested: only that), and fails unless lintian finds neither an error nor a warning in it, it
-# holds exactly the expected files, and its manual page renders without a
-# warning. Then the packaged program files the bundled example: amd64 is
-# installed with dpkg -i into a root of its own (dpkg --root, with its own
+# build-pkg-ARCH/ (with --untested, that alone), and fails unless lintian
+# finds neither an error nor a warning in it, it holds exactly the
+# expected files, and its manual page renders without a warning. Then
+# the packaged program files the bundled example: amd64 is installed
+# with dpkg -i into a root of its own (dpkg --root, with its own
 # package database in a temporary folder), run from there through PATH
 # and removed again with dpkg -r; the machine's own packages, a tallymoor
 # installed there among them, are never touched, and the check fails if

@@ -2,10 +2,11 @@
 # Cross-builds the static arm64 and 32-bit ARM programs (presets arm64 and
 # arm), and any other program platforms.txt runs under qemu's user mode,
 # and runs the end-to-end suites against each (scripts/run-e2e.sh), once
-# on each CPU of the boards it serves, as platforms.txt lists them: the 32-bit program on the ARM926 (ARMv5TE,
-# the oldest armel boards), the ARM1176 of the Pi 1 and Zero and the
-# Cortex-A7 of the Pi 2; the arm64 program on the Cortex-A53 of the Pi 3
-# and Zero 2, the Cortex-A72 of the Pi 4 and the Cortex-A76 of the Pi 5.
+# on each CPU of the boards it serves, as platforms.txt lists them: the
+# 32-bit program on the ARM926 (ARMv5TE, the oldest armel boards), the
+# ARM1176 of the Pi 1 and Zero and the Cortex-A7 of the Pi 2; the arm64
+# program on the Cortex-A53 of the Pi 3 and Zero 2, the Cortex-A72 of the
+# Pi 4 and the Cortex-A76 of the Pi 5.
 # The CPUs' runs go side by side.
 #
 #   scripts/test-arm.sh                    both programs, built here
