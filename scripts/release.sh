@@ -106,6 +106,7 @@ for platform in $(platforms); do
   IFS=, read -ra packages <<<"$(platform_field "$platform" packages)"
   for package in "${packages[@]}"; do
     case $package in
+      -) ;;  # a platform without a package
       deb-*) stage "$package" deb "${package#deb-}" ;;
       zip-dos) ((tested)) || stage "$package" scripts/package-dos.sh --untested ;;
       zip-*) stage "$package" windows_zip "${package#zip-}" ;;
@@ -119,6 +120,7 @@ run_stages
 if ((tested)); then
   for platform in $(platforms); do
     IFS=, read -ra packages <<<"$(platform_field "$platform" packages)"
+    [[ ${packages[0]} != - ]] || continue
     case $(platform_field "$platform" launch) in
       native)
         # A sysop's installed tallymoor survives the package check.
