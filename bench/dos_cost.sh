@@ -12,9 +12,7 @@
 # over K is the cost of one run as COMMAND.COM starts it, loading the
 # program included. The median of the rounds is shown. Needs dosbox and
 # the dos preset's toolchain (see docs/dos.md); builds in build-dos/.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/../scripts/lib.sh"
 
 rounds=3
 program=
@@ -27,13 +25,12 @@ while (($#)); do
 done
 command -v dosbox >/dev/null || { echo "dos_cost.sh: dosbox is missing" >&2; exit 1; }
 if [[ -z "$program" ]]; then
-  cmake --preset dos >/dev/null
-  cmake --build --preset dos -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  build dos >/dev/null
   program=$root/build-dos/TALLYMOR.COM
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallymoor-dos-cost.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 bench/make_inputs.sh "$work/in" 1 >/dev/null
 
 # Seconds that DOSBox takes for a batch of the given lines, from its start
@@ -64,11 +61,6 @@ dosbox_seconds() {
     exit 1
   fi
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Milliseconds of one run of the command, started `times` times a batch.

@@ -12,9 +12,7 @@
 # (Debian: apt-get install cmake g++ hyperfine time libbenchmark-dev). Builds
 # in build-bench/ and works in a temporary directory under ${TMPDIR:-/tmp},
 # which must hold about 200 MiB.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/../scripts/lib.sh"
 
 rounds=5
 write_doc=1
@@ -32,9 +30,7 @@ for tool in cmake cc hyperfine awk dd cat /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs" >/dev/null
+build bench >/dev/null
 tallymoor=${program:-$root/build-bench/tallymoor}
 yardsticks=$root/build-bench/yardsticks
 mkdir -p "$yardsticks"
@@ -44,21 +40,11 @@ cc -O2 -static -std=c11 -o "$yardsticks/noop" bench/noop.c
 cc -O2 -static -std=c11 -o "$yardsticks/design_floor" bench/design_floor.c
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallymoor-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 echo "run.sh: generating inputs in $work" >&2
 bench/make_inputs.sh "$work/in" 1 4 16 64
 in=$work/in
 
-# The median of the numbers on standard input.
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) exit 1
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-# The median time in seconds of a command in a hyperfine CSV file.
-median_of() {
-  awk -F, -v name="$2" '$1 == name { print $4 }' "$1"
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
 
@@ -133,8 +119,7 @@ done
 # each pair taken from the same round.
 median_ratio() {
   local -n medians=$1
-  paste <(tr ' ' '\n' <<<"${medians[$2]}") <(tr ' ' '\n' <<<"${medians[$3]}") |
-    awk 'NF == 2 { print $1 / $2 }' | median | xargs printf '%.3f'
+  paired_ratio "${medians[$2]}" "${medians[$3]}"
 }
 median_time() {
   local -n medians=$1

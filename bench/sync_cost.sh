@@ -15,9 +15,7 @@
 # in build-bench/. Prints two tables per file system: each figure is the
 # median over the rounds, each ratio the median of the ratios taken
 # within a round, between commands run one right after the other.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/../scripts/lib.sh"
 
 rounds=5
 baseline=
@@ -33,8 +31,7 @@ for tool in cmake cc hyperfine mkfs.ext4 losetup; do
   command -v "$tool" >/dev/null || { echo "sync_cost.sh: $tool is missing" >&2; exit 1; }
 done
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target tallymoor >/dev/null
+build bench tallymoor >/dev/null
 tallymoor=$root/build-bench/tallymoor
 yardsticks=$root/build-bench/yardsticks
 mkdir -p "$yardsticks"
@@ -49,7 +46,7 @@ cleanup() {
   [[ -n $loop ]] && losetup -d "$loop" 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 bench/make_inputs.sh "$work/in" 1 >/dev/null
 in=$work/in
 
@@ -60,21 +57,12 @@ loop=$(losetup -f --show "$work/ext4.img")
 mount "$loop" "$work/ext4"
 mount -t tmpfs -o size=64m tmpfs "$work/tmpfs"
 
-median() {
-  sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) exit 1
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
 
 declare -A times
 # The median over the rounds of one command's time against another's,
 # each pair from the same round.
-ratio() {
-  paste <(tr ' ' '\n' <<<"${times[$1]}") <(tr ' ' '\n' <<<"${times[$2]}") |
-    awk 'NF == 2 { print $1 / $2 }' | median | xargs printf '%.3f'
-}
+ratio() { paired_ratio "${times[$1]}" "${times[$2]}"; }
 time_of() { tr ' ' '\n' <<<"${times[$1]}" | awk 'NF' | median; }
 
 # The table of one kind of run on one file system: each command's median

@@ -4,9 +4,5 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
 set(TALLYMOOR_CROSS_TRIPLE aarch64-linux-gnu)
-# The Debian architecture the package is built for.
-set(TALLYMOOR_DEB_ARCHITECTURE arm64)
-# How a test on this machine runs the program.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
 
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -15,12 +15,5 @@ set(TALLYMOOR_CROSS_TRIPLE arm-linux-gnueabi)
 # create a second score file beside the one it should have found.
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
-# The Debian architecture the package is built for, unless the preset
-# names the other one (package-armel).
-if(NOT DEFINED TALLYMOOR_DEB_ARCHITECTURE)
-  set(TALLYMOOR_DEB_ARCHITECTURE armhf)
-endif()
-# How a test on this machine runs the program.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static)
 
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -50,19 +50,29 @@ if(WIN32)
   install(FILES ${tallymoor_texts} examples/appel.bat DESTINATION .
           COMPONENT tallymoor)
   set(CPACK_GENERATOR ZIP)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(CPACK_SYSTEM_NAME win64)
-  else()
-    set(CPACK_SYSTEM_NAME win32)
-  endif()
+  # The zip's name, tallymoor-VERSION-NAME.zip: the platform's package
+  # zip-NAME in platforms.txt.
+  tallymoor_platform_field(${TALLYMOOR_PLATFORM} packages tallymoor_packages)
+  list(FILTER tallymoor_packages INCLUDE REGEX "^zip-")
+  list(GET tallymoor_packages 0 CPACK_SYSTEM_NAME)
+  string(REPLACE "zip-" "" CPACK_SYSTEM_NAME ${CPACK_SYSTEM_NAME})
   include(CPack)
   return()
 endif()
 
 # The Debian package: the program, its manual page, the copyright and the
-# changelog, the last two in the places and forms Debian asks for.
+# changelog, the last two in the places and forms Debian asks for. Its
+# architecture is the platform's first package deb-ARCH in platforms.txt,
+# unless the preset names another of them (package-armel).
 if(NOT TALLYMOOR_DEB_ARCHITECTURE)
-  set(TALLYMOOR_DEB_ARCHITECTURE amd64)  # a native build on a PC
+  tallymoor_platform_field(${TALLYMOOR_PLATFORM} packages tallymoor_packages)
+  list(FILTER tallymoor_packages INCLUDE REGEX "^deb-")
+  if(NOT tallymoor_packages)
+    return()  # none: the DOS zip is scripts/package-dos.sh's
+  endif()
+  list(GET tallymoor_packages 0 TALLYMOOR_DEB_ARCHITECTURE)
+  string(REPLACE "deb-" "" TALLYMOOR_DEB_ARCHITECTURE
+         ${TALLYMOOR_DEB_ARCHITECTURE})
 endif()
 # A Debian revision, since the package carries a changelog of its own
 # (changelog.Debian.gz); the first package was plain 1.03.

@@ -15,9 +15,8 @@
 # program's symbols. A stripped program (that of a zip) is named as
 # STRIPPED=UNSTRIPPED: its code must be the unstripped build's, byte for
 # byte, and the instructions are read from that one.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-(($#)) || { echo "usage: check-imports.sh EXE[=UNSTRIPPED]..." >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+(($#)) || fail "usage: check-imports.sh EXE[=UNSTRIPPED]..."
 list=packaging/windows-xp-imports.txt
 instructions=packaging/cpu-instructions.txt
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)

@@ -2,10 +2,10 @@
 # Prints the --gtest_filter value that runs the end-to-end suites of
 # tests/e2e_suites.txt for one platform, less that platform's skips.
 # Fails when the list names a suite the test binary (given as $2) lacks.
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 platform=${1:?usage: e2e-filter.sh PLATFORM TEST_BINARY}
 binary=${2:?usage: e2e-filter.sh PLATFORM TEST_BINARY}
-list="$(dirname "$0")/../tests/e2e_suites.txt"
+list=tests/e2e_suites.txt
 
 known=$("$binary" --gtest_list_tests | sed -n 's/^\([A-Za-z0-9_]*\)\.$/\1/p')
 positive=()
@@ -14,10 +14,7 @@ while read -r kind where name _; do
   case "$kind" in
     suite)
       [[ ",$where," == *",all,"* || ",$where," == *",$platform,"* ]] || continue
-      if ! grep -qx "$name" <<<"$known"; then
-        echo "e2e-filter.sh: $binary has no suite $name" >&2
-        exit 1
-      fi
+      grep -qx "$name" <<<"$known" || fail "$binary has no suite $name"
       positive+=("$name.*")
       ;;
     skip)

@@ -3,14 +3,12 @@
 # and make are all it needs) in build-example/ and files the bundled example
 # report file into a copy of the bundled FBB directory, then shows what each
 # score file holds now.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 cmake --preset default -B build-example -DTALLYMOOR_TESTS=OFF >/dev/null
-cmake --build build-example --target tallymoor \
-  -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build-example --target tallymoor -j "$jobs" >/dev/null
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 cp -R examples/fbb "$work/fbb"
 cp examples/report.txt "$work/report.txt"
 

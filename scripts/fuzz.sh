@@ -2,13 +2,10 @@
 # Builds the libFuzzer targets with clang (the fuzz preset, build-fuzz/) and
 # runs each from its committed seed corpus for a bounded time, about a
 # minute together. FUZZ_SECONDS sets the time per target.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$(dirname "$0")/lib.sh"
 seconds=${FUZZ_SECONDS:-30}
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+build fuzz
 
 for target in read_rules filing; do
   work=$(mktemp -d)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Prints which layers of src/ each layer includes, and fails when one
-# includes a layer above it: platform <- textfile <- filing <- app.
-set -euo pipefail
-cd "$(dirname "$0")/../src"
-layers=(platform textfile filing app)
+# Prints which folders of src/ each folder includes, and fails when one
+# includes a folder above it in the layers of scripts/layers.txt:
+# platform <- textfile <- filing <- app.
+. "$(dirname "$0")/lib.sh"
+mapfile -t layers < <(awk '!/^#/ && NF { for (i = 2; i <= NF; i++) print $i }' \
+  scripts/layers.txt | sed 's|/.*||' | awk '!seen[$0]++')
+cd src
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   layer=${layers[i]}
@@ -12,9 +14,14 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
   echo "$layer -> ${used:-(nothing)}"
   for ((j = i + 1; j < ${#layers[@]}; j++)); do
     if [[ " $used " == *" ${layers[j]} "* ]]; then
-      echo "include-graph.sh: $layer includes ${layers[j]}, a layer above it" >&2
+      echo "$me: $layer includes ${layers[j]}, a layer above it" >&2
       status=1
     fi
   done
+done
+# Every folder of src/ is a layer.
+for folder in */; do
+  [[ " ${layers[*]} " == *" ${folder%/} "* ]] ||
+    { echo "$me: src/$folder is in no layer of scripts/layers.txt" >&2; status=1; }
 done
 exit "$status"

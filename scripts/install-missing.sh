@@ -6,7 +6,7 @@
 # apt or dpkg run holds the package manager's lock, it waits for it, five
 # minutes at most. What apt and dpkg print goes to a log, shown only when
 # they fail.
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
 packages=(cmake g++ make)
 # GoogleTest's sources in /usr/src/googletest: the tests use an installed
@@ -58,12 +58,11 @@ for package in "${missing[@]}"; do
   dpkg --print-foreign-architectures | grep -qx "$arch" || architectures+=("$arch")
 done
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+at_exit 'rm -f "$log"'
 logged() {  # COMMAND...: runs it into the log; the log is shown if it fails
   "$@" >>"$log" 2>&1 || {
     cat "$log" >&2
-    echo "install-missing.sh: failed: $*" >&2
-    exit 1
+    fail "failed: $*"
   }
 }
 as_root=()

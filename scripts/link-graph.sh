@@ -2,17 +2,16 @@
 # Prints, for each of the project's libraries in a build and for the
 # program's own objects (main, and on DOS its stops for want of memory),
 # what it needs a symbol from, read off the built files with nm, and fails
-# when the libraries' needs form a cycle: each library must link below all
-# it needs. The program's objects are linked first and whole, so a library
-# may call into them as a start-up calls main: those needs are shown and
-# not counted as a cycle. A need that no file of the build meets is shown
+# when a library needs one that is not below it in scripts/layers.txt, or
+# is in no layer there. The program's objects are linked first and whole,
+# so a library may call into them as a start-up calls main: those needs
+# are shown and not counted. A need that no file of the build meets is shown
 # as "outside" (the C library, or on DOS the linker script's symbols).
 #
 #   scripts/link-graph.sh [BUILD_DIR [NM]]    (build-dev and nm by default;
 #                                              a cross build's own nm, such
 #                                              as x86_64-w64-mingw32-nm)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 build=${1:-build-dev}
 nm_tool=${2:-nm}
 # 32-bit Windows names every symbol with a leading underscore.
@@ -20,10 +19,7 @@ demangle=
 [[ $nm_tool != i686-* ]] || demangle=--strip-underscore
 shopt -s nullglob
 libraries=("$build"/libtallymoor_*.a)
-if [[ ${#libraries[@]} -eq 0 ]]; then
-  echo "link-graph.sh: no libtallymoor_*.a in $build: build it first" >&2
-  exit 1
-fi
+((${#libraries[@]})) || fail "no libtallymoor_*.a in $build: build it first"
 
 # The objects of the program itself, not in any library.
 program=()
@@ -52,7 +48,10 @@ symbols() {
   ((${#program[@]} == 0)) || part_symbols tallymoor "${program[@]}"
 }
 
-symbols | awk '
+# Each library's place from the bottom, as scripts/layers.txt gives it.
+layers=$(awk '!/^#/ && NF { printf "%s ", $1 }' scripts/layers.txt)
+symbols | awk -v layers="$layers" '
+  BEGIN { n = split(layers, layer, " "); for (i = 1; i <= n; i++) rank[layer[i]] = i; n = 0 }
   $1 == "def" { owner[$3] = owner[$3] " " $2; own[$2 SUBSEP $3] = 1; libs[$2] = 1; next }
   { uses[++n] = $2 SUBSEP $3; libs[$2] = 1 }
   END {
@@ -77,13 +76,18 @@ symbols | awk '
       }
       print a " ->" (line == "" ? " (nothing)" : line)
     }
-    # Every library each reaches, through any number of arrows.
-    for (via in libs) for (a in libs) for (b in libs)
-      if (((a SUBSEP via) in reach) && ((via SUBSEP b) in reach)) reach[a SUBSEP b] = 1
-    cycle = 0
-    for (a in libs) if ((a SUBSEP a) in reach) {
-      print "link-graph.sh: " a " needs itself through a cycle" > "/dev/stderr"
-      cycle = 1
+    bad = 0
+    for (a in libs) if (a != "tallymoor" && !(a in rank)) {
+      print "link-graph.sh: " a " is in no layer of scripts/layers.txt" > "/dev/stderr"
+      bad = 1
     }
-    exit cycle
+    for (key in reach) {
+      split(key, k, SUBSEP)
+      if ((k[1] in rank) && (k[2] in rank) && rank[k[2]] >= rank[k[1]]) {
+        print "link-graph.sh: " k[1] " needs " k[2] " (" example[key] \
+          "), which is not below it" > "/dev/stderr"
+        bad = 1
+      }
+    }
+    exit bad
   }' | sort | { c++filt -p $demangle 2>/dev/null || cat; }

@@ -1,39 +1,34 @@
 #!/usr/bin/env bash
-# package-check.sh [amd64|arm64|armhf|armel]: builds the Debian package of that
-# architecture (amd64 when none is named) in build-pkg/ or build-pkg-ARCH/,
-# and fails unless lintian finds neither an error nor a warning in it, it
-# holds exactly the expected files, and its manual page renders without a
-# warning. Then the packaged program files the bundled example: amd64 is
-# installed with dpkg -i into a root of its own (dpkg --root, with its own
+# package-check.sh [--untested] [amd64|arm64|armhf|armel]: builds the Debian
+# package of that architecture (amd64 when none is named) in build-pkg/ or
+# build-pkg-ARCH/ (with --untested, that alone), and fails unless lintian
+# finds neither an error nor a warning in it, it holds exactly the
+# expected files, and its manual page renders without a warning. Then
+# the packaged program files the bundled example: amd64 is installed
+# with dpkg -i into a root of its own (dpkg --root, with its own
 # package database in a temporary folder), run from there through PATH
 # and removed again with dpkg -r; the machine's own packages, a tallymoor
 # installed there among them, are never touched, and the check fails if
-# that one changed. An ARM program runs under qemu's user mode, and the
-# end-to-end tests run against it too (scripts/test-arm.sh). The armhf and
-# armel packages carry the same 32-bit program, built for every ARM.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# that one changed. An ARM program runs under qemu's user mode (the
+# launch of its platform in platforms.txt); scripts/release.sh runs the
+# end-to-end tests against it. The armhf and armel packages carry the
+# same 32-bit program, built for every ARM.
+. "$(dirname "$0")/lib.sh"
+checked=1
+[[ ${1:-} != --untested ]] || { checked=0; shift; }
 arch=${1:-amd64}
-case "$arch" in
-  amd64) preset=package build=build-pkg run=() ;;
-  arm64) preset=package-arm64 build=build-pkg-arm64 run=(qemu-aarch64-static) ;;
-  armhf) preset=package-armhf build=build-pkg-armhf run=(qemu-arm-static) ;;
-  armel) preset=package-armel build=build-pkg-armel run=(qemu-arm-static) ;;
-  *) echo "package-check.sh: no such architecture: $arch" >&2; exit 1 ;;
-esac
+launch=$(platform_field "$(package_platform "deb-$arch")" launch)
+run=()
+[[ $launch == native ]] || run=("$launch")
+preset=$(package_preset "deb-$arch")
+build=$(build_dir "$preset")
 
-fail() {
-  echo "package-check: $*" >&2
-  exit 1
-}
-
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs" >/dev/null
+build "$preset" >/dev/null
 rm -f "$build"/tallymoor_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$build/tallymoor_1.03_$arch.deb
+deb=$build/tallymoor_${version}_$arch.deb
 [[ -f $deb ]] || fail "cpack made no $deb"
+((checked)) || exit 0
 
 # lintian: no error and no warning; the one override (the static link)
 # is shown as such.
@@ -58,7 +53,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "$deb holds: $files"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 dpkg-deb -x "$deb" "$work/root"
 while read -r example; do
   cmp -s "examples/$example" "$work/root/usr/share/doc/tallymoor/examples/$example" ||
@@ -89,8 +84,9 @@ if [[ $arch == amd64 ]]; then
   touch "$installed/var/lib/dpkg/status"
   private=(--root="$installed" --log="$work/dpkg.log")
   dpkg "${private[@]}" -i "$deb" >/dev/null
-  version=$(dpkg-query --admindir="$installed/var/lib/dpkg" -W -f='${Version}' tallymoor)
-  [[ $version == 1.03-1 ]] || fail "dpkg installed version $version"
+  installed_version=$(dpkg-query --admindir="$installed/var/lib/dpkg" -W -f='${Version}' tallymoor)
+  [[ $installed_version == "$version-1" ]] ||
+    fail "dpkg installed version $installed_version"
   PATH=$installed/usr/bin:$PATH
   [[ $(command -v tallymoor) == "$installed/usr/bin/tallymoor" ]] ||
     fail "tallymoor on PATH is $(command -v tallymoor), not the installed one"
@@ -130,8 +126,7 @@ if [[ $arch == amd64 ]]; then
   [[ -z $left ]] || fail "dpkg -r left: $left"
   [[ $(machine_tallymoor) == "$before" ]] ||
     fail "the machine's tallymoor changed: was: ${before:-none}; is: $(machine_tallymoor)"
-  echo "package-check: $(basename "$deb") is lintian-clean, installs into a root of its own, files the example and removes cleanly; the machine's packages are untouched"
+  echo "$me: $(basename "$deb") is lintian-clean, installs into a root of its own, files the example and removes cleanly; the machine's packages are untouched"
 else
-  scripts/test-arm.sh "$arch" "$work/root/usr/bin/tallymoor"
-  echo "package-check: $(basename "$deb") is lintian-clean; its program files the example and passes the end-to-end tests under ${run[0]} (scripts/test-arm.sh)"
+  echo "$me: $(basename "$deb") is lintian-clean; its program files the example under ${run[0]}"
 fi

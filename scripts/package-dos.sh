@@ -1,27 +1,23 @@
 #!/usr/bin/env bash
-# Builds TALLYMOR.COM and makes dist/tallymoor-1.03-dos.zip: the program,
+# Builds TALLYMOR.COM and makes dist/tallymoor-VERSION-dos.zip: the program,
 # a README, the manual page and the licence in DOS text, and APPEL.BAT; every file has the
 # time SOURCE_DATE_EPOCH names (the commit's when unset), so the zip has
 # the same bytes whenever it is made. Before listing it, the zip is tested:
-# its names are 8.3, its texts DOS text, and under DOSBox (where present)
-# APPEL.BAT from it files a report and deletes it.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 6)) && jobs=6
+# its names are 8.3, its texts DOS text, and under DOSBox APPEL.BAT from
+# it files a report and deletes it (without DOSBox that is skipped, except
+# under CI). --untested makes the zip alone.
+#
+#   scripts/package-dos.sh [--untested]
+. "$(dirname "$0")/lib.sh"
 
-cmake --preset dos >/dev/null
-cmake --build --preset dos -j "$jobs" >/dev/null
+build dos >/dev/null
 
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+at_exit 'rm -rf "$stage"'
 # DOS text: CR LF line ends, and only the bytes of plain ASCII.
 dos_text() { sed 's/$/\r/' "$1"; }
-if LC_ALL=C grep -q '[^ -~]' docs/dos.md LICENSE examples/dos/appel.bat; then
-  echo "package-dos.sh: the texts must be plain ASCII" >&2
-  exit 1
-fi
+! LC_ALL=C grep -q '[^ -~]' docs/dos.md LICENSE examples/dos/appel.bat ||
+  fail "the texts must be plain ASCII"
 mkdir "$stage/zip"
 cp build-dos/TALLYMOR.COM "$stage/zip/TALLYMOR.COM"
 dos_text docs/dos.md >"$stage/zip/README.TXT"
@@ -29,7 +25,7 @@ scripts/manual-text.sh "$stage/zip/MANUAL.TXT"
 dos_text LICENSE >"$stage/zip/LICENSE.TXT"
 dos_text examples/dos/appel.bat >"$stage/zip/APPEL.BAT"
 mkdir -p dist
-zip="$root/dist/tallymoor-1.03-dos.zip"
+zip="$root/dist/tallymoor-$version-dos.zip"
 rm -f "$zip"
 # A zip holds local times: in UTC, one time for all, in a fixed order.
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
@@ -37,24 +33,23 @@ export TZ=UTC
 touch -d "@$epoch" "$stage/zip"/*
 (cd "$stage/zip" &&
   zip -q -X "$zip" TALLYMOR.COM README.TXT MANUAL.TXT LICENSE.TXT APPEL.BAT)
+[[ ${1:-} != --untested ]] || exit 0
 
 # The test: the zip as a user gets it.
 mkdir "$stage/c"
 unzip -q "$zip" -d "$stage/c"
 for name in $(unzip -Z1 "$zip"); do
-  [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] || {
-    echo "package-dos.sh: $name is no 8.3 name" >&2; exit 1; }
+  [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$ ]] || fail "$name is no 8.3 name"
 done
 for text in README.TXT MANUAL.TXT LICENSE.TXT APPEL.BAT; do
   if LC_ALL=C grep -q $'[^\r]$' "$stage/c/$text" ||
      LC_ALL=C grep -q $'[^ -~\r]' "$stage/c/$text"; then
-    echo "package-dos.sh: $text is no plain ASCII text with CR LF line ends" >&2
-    exit 1
+    fail "$text is no plain ASCII text with CR LF line ends"
   fi
 done
-grep -q $'^EXIT STATUS\r$' "$stage/c/MANUAL.TXT" || {
-  echo "package-dos.sh: MANUAL.TXT is not the manual page" >&2; exit 1; }
-if command -v dosbox >/dev/null; then
+grep -q $'^EXIT STATUS\r$' "$stage/c/MANUAL.TXT" ||
+  fail "MANUAL.TXT is not the manual page"
+if need dosbox dosbox; then
   report=$'GO_HIGHSCORE : TETRIS.SC\r\nPA3ABC 100\r\nSTOP_HIGHSCORE\r\n'
   mkdir "$stage/c/FBB"
   printf '%s' "$report" >"$stage/c/REPORT.TXT"
@@ -64,16 +59,13 @@ if command -v dosbox >/dev/null; then
     'IF ERRORLEVEL 1 SET E=1' 'ECHO %E%>C:\STATUS.TXT' 'EXIT' \
     >"$stage/c/TEST.BAT"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$stage" \
-    timeout 60 dosbox -conf tests/dos/dosbox.conf -noconsole \
-    -c "mount c $stage/c" -c "c:" -c "TEST.BAT" </dev/null >/dev/null 2>&1
+    emulate 60 dosbox -conf tests/dos/dosbox.conf -noconsole \
+    -c "mount c $stage/c" -c "c:" -c "TEST.BAT"
   if [[ "$(tr -d '\r\n' <"$stage/c/STATUS.TXT")" != 0 ]] ||
      [[ -e "$stage/c/REPORT.TXT" ]] ||
      ! cmp -s <(printf '%s' "$report") "$stage/c/FBB/TETRIS.SC"; then
-    echo "package-dos.sh: APPEL.BAT from the zip did not file and delete the report" >&2
-    exit 1
+    fail "APPEL.BAT from the zip did not file and delete the report"
   fi
-  echo "package-dos.sh: APPEL.BAT from the zip filed and deleted a report under DOSBox"
-else
-  echo "package-dos.sh: dosbox is not installed: the zip was not run"
+  echo "$me: APPEL.BAT from the zip filed and deleted a report under DOSBox"
 fi
 unzip -l "$zip"

@@ -17,9 +17,8 @@
 #
 # Needs root (for unshare) and the packages fbb, iproute2 and python3; it
 # skips without them, except under CI, where it fails.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$(pwd)
+. "$(dirname "$0")/lib.sh"
+repo=$root
 port=6300
 call=TM0TST
 
@@ -197,9 +196,7 @@ done
 if [[ -n ${1:-} ]]; then
   program=$(realpath "$1")
 else
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev --target tallymoor \
-    -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  build dev tallymoor >/dev/null
   program=$repo/build-dev/tallymoor
 fi
 started=$(date +%s%N)

@@ -10,14 +10,13 @@
 #   scripts/test-package-check.sh [DEB]    the package the sysop has
 #                                          (default: build-pkg/'s, built
 #                                          by package-check.sh)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 
 if [[ ${1:-} != --inside ]]; then
-  ((EUID == 0)) || { echo "test-package-check.sh: needs root" >&2; exit 1; }
+  ((EUID == 0)) || fail "needs root"
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  deb=${1:-build-pkg/tallymoor_1.03_amd64.deb}
+  at_exit 'rm -rf "$work"'
+  deb=${1:-build-pkg/tallymoor_${version}_amd64.deb}
   [[ -f $deb ]] || scripts/package-check.sh amd64 >/dev/null
   cp "$deb" "$work/sysop.deb"
   unshare --mount --propagation private "$0" --inside "$work"
@@ -30,10 +29,6 @@ for tree in usr var; do
   mount -t overlay overlay -o \
     "lowerdir=/$tree,upperdir=$work/$tree-upper,workdir=$work/$tree-work" "/$tree"
 done
-fail() {
-  echo "test-package-check.sh: $*" >&2
-  exit 1
-}
 installed() {
   dpkg-query -W -f='${Status} ${Version}\n' tallymoor
   dpkg-query -L tallymoor | while read -r path; do
@@ -44,7 +39,7 @@ installed() {
 dpkg -i "$work/sysop.deb" >/dev/null 2>&1 || fail "the sysop's dpkg -i failed"
 before=$(installed)
 log_lines=$(wc -l </var/log/dpkg.log)
-[[ $before == "install ok installed 1.03-1"* ]] || fail "not installed: $before"
+[[ $before == "install ok installed $version-1"* ]] || fail "not installed: $before"
 
 scripts/package-check.sh amd64 >"$work/check.log" 2>&1 ||
   { cat "$work/check.log"; fail "package-check.sh amd64 failed"; }
@@ -55,4 +50,4 @@ after=$(installed 2>&1) || true
 new_log=$(tail -n +"$((log_lines + 1))" /var/log/dpkg.log)
 [[ -z $new_log ]] || fail "the machine's dpkg ran: $new_log"
 [[ -x /usr/bin/tallymoor ]] || fail "/usr/bin/tallymoor is gone"
-echo "test-package-check.sh: the installed tallymoor 1.03-1 is untouched by scripts/package-check.sh amd64"
+echo "$me: the installed tallymoor $version-1 is untouched by scripts/package-check.sh amd64"

@@ -4,48 +4,34 @@
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzzers, and the Windows, DOS and ARM programs under wine, DOSBox and
 # qemu (each runs the shared end-to-end suites through scripts/run-e2e.sh).
-# Every stage runs, whether one before it failed or not; the last line
-# says how many passed and failed, after the names of those that failed,
-# and the status is 1 when one did.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+# After the installation every stage runs at once, side by side, whether
+# one failed or not; each stage's output is shown whole when it ends. The
+# last line says how many passed and failed, after the names of those
+# that failed, and the status is 1 when one did.
+. "$(dirname "$0")/lib.sh"
 
-passed=0
-failed=()
-stage() {  # NAME COMMAND...: one stage, counted
-  local name=$1
-  shift
-  echo "test.sh: $name"
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "test.sh: FAILED: $name" >&2
-    failed+=("$name")
-  fi
-}
-cross_link_graph() {  # PRESET NM: built first, should the stage that
-  # builds it have stopped early
-  cmake --preset "$1" >/dev/null &&
-    cmake --build --preset "$1" -j "$jobs" >/dev/null &&
-    scripts/link-graph.sh "build-$1" "${@:2}"
-}
 build_and_test() {  # PRESET
-  cmake --preset "$1" >/dev/null &&
-    cmake --build --preset "$1" -j "$jobs" &&
-    ctest --preset "$1" -j "$jobs"
+  build "$1" && ctest --preset "$1" -j "$jobs"
+}
+cross_link_graph() {  # PRESET [NM]
+  build "$1" >/dev/null && scripts/link-graph.sh "$(build_dir "$1")" "${@:2}"
 }
 
 # apt's and dpkg's output goes to a log, shown only when they fail.
 stage "install what is missing" scripts/install-missing.sh
-# The layers of src/ include only those below them.
+run_stages || true
+
+# One line a stage. The builds they share are made once, under a lock
+# (scripts/lib.sh, build).
 stage "include graph" scripts/include-graph.sh
 stage "dev build and tests" build_and_test dev
 stage "asan build and tests" build_and_test asan
-# No library needs one above it.
-stage "link graph (dev)" scripts/link-graph.sh build-dev
+stage "link graph (dev)" cross_link_graph dev
+stage "link graph (windows)" cross_link_graph windows x86_64-w64-mingw32-nm
+stage "link graph (windows32)" cross_link_graph windows32 i686-w64-mingw32-nm
+stage "link graph (dos)" cross_link_graph dos
 # The example game in Debian's FBB, two players over telnet (root).
-stage "FBB example game" scripts/test-fbb.sh build-dev/tallymoor
+stage "FBB example game" scripts/test-fbb.sh
 # About a minute of fuzzing from the committed seeds.
 stage "fuzzing" scripts/fuzz.sh
 # Both tallymoor.exe under wine: imports, end-to-end and Windows-only cases.
@@ -54,11 +40,8 @@ stage "Windows under wine" scripts/test-windows.sh
 stage "DOS under DOSBox" scripts/test-dos.sh
 # The arm64 and 32-bit ARM programs under qemu, on the Pis' CPUs.
 stage "ARM under qemu" scripts/test-arm.sh
-# The cross builds' libraries keep the same ladder.
-stage "link graph (windows)" cross_link_graph windows x86_64-w64-mingw32-nm
-stage "link graph (windows32)" cross_link_graph windows32 i686-w64-mingw32-nm
-stage "link graph (dos)" cross_link_graph dos
+run_stages || true
 
-for name in "${failed[@]}"; do echo "test.sh: failed: $name"; done
-echo "${passed} passed, ${#failed[@]} failed"
+for name in "${failed[@]}"; do echo "$me: failed: $name"; done
+echo "${#passed[@]} passed, ${#failed[@]} failed"
 ((${#failed[@]} == 0))

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Writes the table of Runtime error locations into docs/tallymoor.1, between
 # its two marker lines, from the places the program itself has.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default --target manual_places >/dev/null
+. "$(dirname "$0")/lib.sh"
+build default manual_places >/dev/null
 table=$(mktemp)
-trap 'rm -f "$table"' EXIT
+at_exit 'rm -f "$table"'
 build/tests/manual_places >"$table"
 awk -v table="$table" '
   /^\.\\" BEGIN LOCATION TABLE$/ { print; while ((getline line < table) > 0) print line; skip = 1; next }

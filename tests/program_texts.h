@@ -8,7 +8,7 @@
 namespace tallymoor {
 
 inline const std::string kBanner =
-    "Tallymoor for FBB  v1.03   (c) the Tallymoor authors\r\n";
+    "Tallymoor for FBB  v" TALLYMOOR_VERSION "   (c) the Tallymoor authors\r\n";
 inline const std::string kSetupMessage =
     kBanner +
     "\xE2\x96\xA0 Error : kan FBB setting niet vinden.\r\n"

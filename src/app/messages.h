@@ -6,9 +6,9 @@
 
 namespace tallymoor {
 
-/// The title line, without its line end.
+/// The title line, without its line end; TALLYMOOR_VERSION is project()'s.
 inline constexpr std::string_view kBannerLine =
-    "Tallymoor for FBB  v1.03   (c) the Tallymoor authors";
+    "Tallymoor for FBB  v" TALLYMOOR_VERSION "   (c) the Tallymoor authors";
 
 /// The lines shown when FBB's setting is missing, in UTF-8 (the square is
 /// U+25A0), without line ends; an empty line follows them.
