@@ -33,6 +33,11 @@ packages+=(strace)
 # FBB's directory on exFAT through FUSE, where each spelling of a name is an
 # entry of its own: the test mounts an image with these.
 packages+=(exfat-fuse exfatprogs)
+# Real kernels under qemu's system emulation, their disks made and read
+# from the host: FreeDOS from its floppy for the DOS program, and Debian's
+# kernel with a busybox initramfs for the power-cut test.
+packages+=(qemu-system-x86 mtools dosfstools e2fsprogs cpio busybox-static
+  linux-image-cloud-amd64)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "install-missing.sh: no dpkg here; make sure these are installed:" \

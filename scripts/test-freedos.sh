@@ -13,35 +13,24 @@
 # freedos722.img beside the checkout; it is only ever copied. Without it,
 # qemu, mtools or dosfstools the stage skips, except in CI (CI set), where
 # that is a failure.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+. "$(dirname "$0")/lib.sh"
 image=${TALLYMOOR_FREEDOS_IMG:-../shared/freedos/freedos722.img}
 deadline=${TALLYMOOR_FREEDOS_TIMEOUT:-120}  # seconds for one machine
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 6)) && jobs=6
 
-missing=""
-[[ -f "$image" ]] || missing="the FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG)"
-for tool in qemu-system-i386:qemu-system-x86 mcopy:mtools \
-  mkfs.fat:dosfstools fsck.fat:dosfstools python3:python3; do
-  command -v "${tool%%:*}" >/dev/null || missing+="${missing:+, }${tool#*:}"
-done
-if [[ -n "$missing" ]]; then
-  if [[ -n "${CI:-}" ]]; then
-    echo "test-freedos.sh: missing: $missing" >&2
-    exit 1
-  fi
-  echo "test-freedos.sh: SKIPPED: missing: $missing"
+if [[ ! -f $image ]]; then
+  [[ -z ${CI:-} ]] || fail "no FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG); under CI every check runs"
+  echo "$me: SKIPPED: no FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG)" >&2
   exit 0
 fi
+for tool in qemu-system-i386:qemu-system-x86 mcopy:mtools \
+  mkfs.fat:dosfstools fsck.fat:dosfstools python3:python3-minimal; do
+  need "${tool%%:*}" "${tool#*:}" || exit 0
+done
 image=$(realpath "$image")
 start=$SECONDS
 
-cmake --preset dos >/dev/null
-cmake --build --preset dos -j "$jobs" >/dev/null
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs" --target tallymoor >/dev/null
+build dos >/dev/null
+build dev tallymoor >/dev/null
 com=$root/build-dos/TALLYMOR.COM
 linux=$root/build-dev/tallymoor
 
@@ -59,7 +48,7 @@ cleanup() {
     rm -rf "$work"
   fi
 }
-trap cleanup EXIT
+at_exit cleanup
 export MTOOLS_SKIP_CHECK=1
 
 # mov al,0; out 0F4h,al; int 20h: ends the machine (qemu exits with 1).

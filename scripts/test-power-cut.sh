@@ -25,28 +25,25 @@
 # Needs qemu-system-x86, busybox-static, a Debian kernel
 # (linux-image-cloud-amd64), e2fsprogs, dosfstools, mtools, cpio and
 # python3; it skips without them, except under CI, where it fails.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$(pwd)
+. "$(dirname "$0")/lib.sh"
+repo=$root
 cuts=${POWER_CUTS:-40}
 filesystems=${POWER_CUT_FS:-ext4 vfat}
 span=${POWER_CUT_SPAN:-4}
 example=$(realpath "${POWER_CUT_EXAMPLE:-examples/fbb-linux}")
 cores=$(nproc 2>/dev/null || echo 2)
-jobs=${POWER_CUT_JOBS:-$((cores / 2 > 8 ? 8 : (cores < 4 ? 1 : cores / 2)))}
+at_once=${POWER_CUT_JOBS:-$((cores / 2 > 8 ? 8 : (cores < 4 ? 1 : cores / 2)))}
 
 skip() {
-  if [[ -n ${CI:-} ]]; then
-    echo "test-power-cut.sh: $1; under CI this is a failure" >&2
-    exit 1
-  fi
-  echo "test-power-cut.sh: skipped: $1" >&2
+  [[ -z ${CI:-} ]] || fail "$1; under CI every check runs"
+  echo "$me: SKIPPED: $1" >&2
   exit 0
 }
-for command in qemu-system-x86_64 cpio gzip mkfs.ext4 e2fsck debugfs \
-  mkfs.vfat fsck.fat mcopy mmd python3; do
-  command -v "$command" >/dev/null ||
-    skip "$command is missing (scripts/install-missing.sh installs it)"
+for tool in qemu-system-x86_64:qemu-system-x86 cpio:cpio gzip:gzip \
+  mkfs.ext4:e2fsprogs e2fsck:e2fsprogs debugfs:e2fsprogs \
+  mkfs.vfat:dosfstools fsck.fat:dosfstools mcopy:mtools mmd:mtools \
+  python3:python3-minimal; do
+  need "${tool%%:*}" "${tool#*:}" || exit 0
 done
 busybox=/bin/busybox
 if [[ ! -x $busybox ]] || ldd "$busybox" >/dev/null 2>&1; then
@@ -61,8 +58,7 @@ modules=/lib/modules/$version
 if [[ -n ${1:-} ]]; then
   program=$(realpath "$1")
 else
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev --target tallymoor -j 4 >/dev/null
+  build dev tallymoor >/dev/null
   program=$repo/build-dev/tallymoor
 fi
 if ldd "$program" >/dev/null 2>&1; then
@@ -79,7 +75,7 @@ finish() {
   [[ -n ${POWER_CUT_KEEP:-} ]] && echo "test-power-cut.sh: kept $work" >&2
   [[ -n ${POWER_CUT_KEEP:-} ]] || rm -rf "$work"
 }
-trap finish EXIT
+at_exit finish
 
 # The initramfs: busybox and its applets, the program, the example with
 # its paths pointed at the test disk, and the modules the disk needs (each
@@ -229,7 +225,7 @@ chain() {
 }
 
 read -r -a systems <<<"$filesystems"
-chains=$((jobs < ${#systems[@]} ? ${#systems[@]} : jobs / ${#systems[@]} * ${#systems[@]}))
+chains=$((at_once < ${#systems[@]} ? ${#systems[@]} : at_once / ${#systems[@]} * ${#systems[@]}))
 per_fs=$((cuts / ${#systems[@]}))
 echo "test-power-cut.sh: $cuts cuts on ${systems[*]} in $chains chains, ${accel[*]}," \
   "kernel $version"

@@ -3,7 +3,8 @@
 # and runs every test: the developer build, where a warning is an error,
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the fuzzers, and the Windows, DOS and ARM programs under wine, DOSBox and
-# qemu (each runs the shared end-to-end suites through scripts/run-e2e.sh).
+# qemu (each runs the shared end-to-end suites through scripts/run-e2e.sh),
+# the DOS program on FreeDOS and the example pipeline under power cuts.
 # After the installation every stage runs at once, side by side, whether
 # one failed or not; each stage's output is shown whole when it ends. The
 # last line says how many passed and failed, after the names of those
@@ -40,6 +41,10 @@ stage "Windows under wine" scripts/test-windows.sh
 stage "DOS under DOSBox" scripts/test-dos.sh
 # The arm64 and 32-bit ARM programs under qemu, on the Pis' CPUs.
 stage "ARM under qemu" scripts/test-arm.sh
+# TALLYMOR.COM on a real DOS kernel: FreeDOS machines under qemu.
+stage "FreeDOS under qemu" scripts/test-freedos.sh
+# The example pipeline cut off by power cuts on a real Linux kernel.
+stage "power cuts under qemu" scripts/test-power-cut.sh
 run_stages || true
 
 for name in "${failed[@]}"; do echo "$me: failed: $name"; done
