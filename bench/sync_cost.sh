@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sync_cost.sh: what syncing each report costs, on ext4 (a loop image made
+# sync_cost.sh: what the syncs cost, on ext4 (a loop image made
 # and mounted here) and on tmpfs, against two floors: for a typical run
 # the static no-op and bench/sync_floor.c, which appends one report with
 # one write and syncs it, also for a report file of 100 reports into the
@@ -60,6 +60,18 @@ mount -t tmpfs -o size=64m tmpfs "$work/tmpfs"
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
 
 declare -A times
+# Times one table's commands (the arrays TABLE and TABLE_commands) in one
+# hyperfine run on file system $fs, and adds each one's median to times.
+time_table() {  # TABLE FBB WARMUP RUNS PREPARE [HYPERFINE_OPTION...]
+  local -n names=$1 commands=${1}_commands
+  local i args=()
+  for i in "${!names[@]}"; do args+=(-n "${names[i]}" "${commands[i]}"); done
+  FBB=$2 hyperfine "${@:6}" --style none --warmup "$3" --runs "$4" \
+    --prepare "$5" --export-csv "$work/$1.csv" "${args[@]}" >/dev/null
+  for i in "${names[@]}"; do
+    times[$fs-$1-$i]+="$(median_of "$work/$1.csv" "$i") "
+  done
+}
 # The median over the rounds of one command's time against another's,
 # each pair from the same round.
 ratio() { paired_ratio "${times[$1]}" "${times[$2]}"; }
@@ -108,34 +120,15 @@ for fs in ext4 tmpfs; do
   fi
   mkdir -p "$dir/fbb"
   cp "$in/typical/report.txt" "$dir/report.txt"
+  prepare_typical="cp $in/typical/TETRIS.SC $dir/fbb/TETRIS.SC"
   for ((round = 1; round <= rounds; round++)); do
     echo "sync_cost.sh: $fs, round $round of $rounds" >&2
-    args=()
-    for i in "${!typical[@]}"; do args+=(-n "${typical[i]}" "${typical_commands[i]}"); done
-    FBB=$dir/fbb hyperfine -N --style none --warmup 10 --runs 200 \
-      --prepare "cp $in/typical/TETRIS.SC $dir/fbb/TETRIS.SC" \
-      --export-csv "$work/typical.csv" "${args[@]}" >/dev/null
-    for name in "${typical[@]}"; do
-      times[$fs-typical-$name]+="$(median_of "$work/typical.csv" "$name") "
-    done
-    args=()
-    for i in "${!hundred[@]}"; do args+=(-n "${hundred[i]}" "${hundred_commands[i]}"); done
-    FBB=$dir/fbb hyperfine -N --style none --warmup 3 --runs 20 \
-      --prepare "cp $in/typical/TETRIS.SC $dir/fbb/TETRIS.SC" \
-      --export-csv "$work/hundred.csv" "${args[@]}" >/dev/null
-    for name in "${hundred[@]}"; do
-      times[$fs-hundred-$name]+="$(median_of "$work/hundred.csv" "$name") "
-    done
-    args=()
-    for i in "${!bulk[@]}"; do args+=(-n "${bulk[i]}" "${bulk_commands[i]}"); done
+    time_table typical "$dir/fbb" 10 200 "$prepare_typical" -N
+    time_table hundred "$dir/fbb" 3 20 "$prepare_typical" -N
     # Every run starts from an empty FBB directory; the sync keeps the
     # last run's write-back out of the next one.
-    FBB=$dir/bulk hyperfine --style none --warmup 1 --runs 5 \
-      --prepare "sh -c 'rm -rf $dir/bulk && mkdir $dir/bulk && sync'" \
-      --export-csv "$work/bulk.csv" "${args[@]}" >/dev/null
-    for name in "${bulk[@]}"; do
-      times[$fs-bulk-$name]+="$(median_of "$work/bulk.csv" "$name") "
-    done
+    time_table bulk "$dir/bulk" 1 5 \
+      "sh -c 'rm -rf $dir/bulk && mkdir $dir/bulk && sync'"
   done
   table "$fs" typical \
     "typical run (one report into a 64 KiB score file; 200 runs per command and round)" \

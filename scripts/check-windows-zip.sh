@@ -90,9 +90,10 @@ $kept"
     IFS='|' read -r -d '' why bytes dir keep shown <<<"$row" || true
     shown=${shown%$'\n'}
     printf '%s' "$bytes" >"$c/GAMES/TETRIS/REPORT.TXT"
-    out=$(cd "$c/$dir" && timeout -k 10 120 wine cmd /c 'C:\RUN.BAT' </dev/null 2>/dev/null | tr -d '\r') ||
+    out=$(cd "$c/$dir" && timeout -k 10 120 wine cmd /c 'C:\RUN.BAT' </dev/null 2>"$work/wine.log" | tr -d '\r') ||
       true
-    [[ $out == "$shown" ]] || fail "$zip, $why: appel.bat showed '$out', not '$shown'"
+    [[ $out == "$shown" ]] ||
+      fail "$zip, $why: appel.bat showed '$out', not '$shown'; wine said: $(cat "$work/wine.log")"
     if [[ $keep == yes ]]; then
       cmp -s <(printf '%s' "$bytes") "$c/GAMES/TETRIS/REPORT.TXT" ||
         fail "$zip, $why: the report is not kept"

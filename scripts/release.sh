@@ -62,8 +62,8 @@ windows_zip() {  # NAME (win64 or win32): from a build of its own in which
   [[ -f $build/tallymoor-$version-$1.zip ]] || fail "cpack made no $build/tallymoor-$version-$1.zip"
   cp "$build/tallymoor-$version-$1.zip" dist/
 }
-# A Windows zip's files, its texts in CR LF, the manual in plain ASCII, and
-# its program under wine.
+# A Windows zip's files, its texts and batch file, the manual in plain
+# ASCII, and its program under wine.
 test_windows_zip() {  # NAME
   local zip=tallymoor-$version-$1.zip top listing text
   mkdir "$work/$1"
@@ -72,11 +72,9 @@ test_windows_zip() {  # NAME
   listing=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
   [[ $listing == "./LICENSE.TXT ./MANUAL.TXT ./README.TXT ./appel.bat ./tallymoor.exe " ]] ||
     fail "$zip holds: $listing"
-  for text in README.TXT MANUAL.TXT LICENSE.TXT; do
-    if LC_ALL=C grep -q $'[^\r]$' "$top/$text"; then
-      fail "$zip: $text has a line that does not end in CR LF"
-    fi
-  done
+  # Its texts CR LF, ASCII and 79 columns wide, README.TXT's names and
+  # appel.bat's flow under wine's cmd.
+  scripts/check-windows-zip.sh "dist/$zip" || fail "$zip: its texts or appel.bat"
   ! LC_ALL=C grep -q $'[^ -~\r]' "$top/MANUAL.TXT" &&
     grep -q $'^EXIT STATUS\r$' "$top/MANUAL.TXT" ||
     fail "$zip: MANUAL.TXT is not the manual page in plain ASCII"
