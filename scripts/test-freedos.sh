@@ -4,7 +4,8 @@
 # ended from inside and bounded by a deadline; what a case left is read back
 # with mtools once its machine is down. The cases: the bytes of random
 # reports against the Linux program on FAT12 and FAT16, a full disk, a
-# write-protected floppy and a drive without a disk, every block size from
+# write-protected floppy, a drive without a disk and a disk that goes away
+# during the run, every block size from
 # below the least DOS's loader accepts to above the least that files (the
 # doc's figure is checked), APPEL.BAT at each fill level of the
 # environment, and a Ctrl-C typed with BREAK ON.
@@ -317,6 +318,24 @@ monitor break "sendkey ctrl-c"
 ) &
 screens=$!
 
+# --- A disk that goes away during a run: B: ejected while the run files
+# 300 reports into it, once the sixth score file stands on the floppy
+# (each report is committed, so its entry reaches the image at once).
+printf '%s\n' "SET FBB=B:\\FBB" \
+  "A:\\TALLYMOR.COM A:\\REP.TXT>A:\\OUT.TXT" "ECHO %ERRORLEVEL%>A:\\ST.TXT" |
+  floppy gone
+dir=$work/gone
+for ((i = 0; i < 300; ++i)); do report "N$i.SC"; done >"$dir/REP.TXT"
+mcopy -i "$dir/a.img" "$dir/REP.TXT" ::/
+blank_floppy "$dir/b.img" 1440
+mmd -i "$dir/b.img" ::/FBB
+boot gone -drive "file=$dir/b.img,if=floppy,index=1,format=raw"
+for ((i = 0; i < deadline * 10; ++i)); do
+  grep -qa 'N5      SC ' "$dir/b.img" && break
+  sleep 0.1
+done
+monitor gone "eject -f floppy1"
+
 # --- The checks, machine by machine.
 for name in fat12_1 fat12_2 fat16_1 fat16_2; do
   check "$name: the machine ended" ended "$name"
@@ -411,6 +430,18 @@ check "no disk in B:: back at the batch file" ended nodisk
 check "no disk in B:: 162" same 162 "$(dos_text "$dir/a.img" ::/ST.TXT)"
 check "no disk in B:: the stop's message" \
   same "Runtime error 162 at 0001:0030." "$(dos_text "$dir/a.img" ::/OUT.TXT)"
+
+dir=$work/gone
+check "disk gone: back at the batch file" ended gone
+gone_status=$(dos_text "$dir/a.img" ::/ST.TXT)
+# A failure, never a hang or a prompt: not ready (152), a general failure
+# (162, qemu's BIOS for an empty drive), or, as FreeDOS answers a write
+# to the ejected floppy, one that took fewer bytes: a full disk (101).
+check "disk gone: 101, 152 or 162, not $gone_status" \
+  grep -qx -e 101 -e 152 -e 162 <<<"$gone_status"
+echo "$me: disk gone during the run: $gone_status"
+check "disk gone: the stop's message" grep -q \
+  "^Runtime error $gone_status at " <<<"$(dos_text "$dir/a.img" ::/OUT.TXT)"
 
 # Each level: the environment's free bytes from SET's listing (each
 # entry and its NUL, and the NUL that ends them), then filed and deleted
