@@ -177,8 +177,9 @@ state() {
   else
     # FAT has no journal: what fsck.fat finds is counted, not failed.
     fsck.fat -n "$image" >"$1/fsck.log" 2>&1 || echo fat >>"$1/fat-faults"
-    mcopy -n -i "$image" ::/scores/HISCORE "$1/state/HISCORE" 2>/dev/null || true
-    mcopy -n -s -i "$image" ::/reports "$1/state/" 2>/dev/null || true
+    mcopy -n -i "$image" ::/scores/HISCORE "$1/state/HISCORE" 2>"$1/mcopy.log" ||
+      echo "mcopy of HISCORE: status $?" >>"$1/mcopy.log"
+    mcopy -n -s -i "$image" ::/reports "$1/state/" 2>>"$1/mcopy.log" || true
   fi
   rm -f "$image"
   mkdir -p "$1/state/reports"
@@ -218,6 +219,15 @@ chain() {
   wait_for "$dir" final "TM FINAL final" 180 || problems+=" the final boot did not end;"
   cut_power "$dir"
   state "$dir" "$1"
+  # What a failing chain's last state shows, for finding the cause.
+  if ! check "$dir" | grep -q ' lost=0 doubled=0 hidden=0 '; then
+    {
+      echo "== $dir: $(check "$dir")"
+      echo "HISCORE: $(wc -c <"$dir/state/HISCORE" 2>/dev/null || echo none) bytes"
+      cat "$dir/fsck.log" "$dir/mcopy.log" 2>/dev/null
+      tail -n 20 "$dir/serial.final"
+    } >&2
+  fi
   echo "$1 cuts=$((boot - 1)) $(check "$dir" | sed 's/ back=[0-9]*//') back=$back" \
     "fsck=$(touch "$dir/faults" && wc -l <"$dir/faults")" \
     "fat_fsck=$(touch "$dir/fat-faults" && wc -l <"$dir/fat-faults")" \
