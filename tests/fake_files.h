@@ -153,7 +153,6 @@ class FakeFiles final : public OsFiles {
   int Lock(OsHandle handle) override;
   int Close(OsHandle handle) override;
   int Sync(OsHandle handle) override;
-  int SyncDirectoryOf(const std::string& path) override;
   int NoteCreated(const std::string& path) override;
   int SyncNotedDirectories() override;
   int Unlock(OsHandle handle) override;
@@ -195,6 +194,8 @@ class FakeFiles final : public OsFiles {
   void Changing(Entry& entry, Change change) const;
   /// The directory part of a path, "" when it has none.
   std::string DirectoryPart(const std::string& path) const;
+  /// The sync of the directory holding `path` (FileOp::kSyncDirectory).
+  int SyncDirectoryOf(const std::string& path);
   void KeepRemovedOpen();
   std::map<OsHandle, OpenedFile> open_;
   std::list<Entry> removed_;

@@ -84,9 +84,12 @@ TEST(PosixFiles, SyncsAFileAndTheDirectoryOfANewOne) {
   ASSERT_EQ(0, opened.error);
   ASSERT_EQ(3u, files.Write(opened.handle, "abc", 3).count);
   EXPECT_EQ(0, files.Sync(opened.handle));
-  EXPECT_EQ(0, files.SyncDirectoryOf(tmp / "new"));
-  EXPECT_EQ(0, files.SyncDirectoryOf("new"));
-  EXPECT_EQ(2, files.SyncDirectoryOf(tmp / "gone/new"));
+  EXPECT_EQ(0, files.NoteCreated(tmp / "new"));
+  EXPECT_EQ(0, files.SyncNotedDirectories());
+  EXPECT_EQ(0, files.NoteCreated("new"));
+  EXPECT_EQ(0, files.SyncNotedDirectories());
+  EXPECT_EQ(0, files.NoteCreated(tmp / "gone/new"));
+  EXPECT_EQ(2, files.SyncNotedDirectories());
   ASSERT_EQ(0, files.Close(opened.handle));
   EXPECT_EQ(6, files.Sync(opened.handle));  // closed: an invalid handle
   EXPECT_EQ("abc", ReadBytes(tmp / "new"));

@@ -110,15 +110,12 @@ class OsFiles {
   /// Gives up the lock `Lock` took, keeping the file open (to be synced
   /// later). A failure leaves the lock held until the close.
   virtual int Unlock(OsHandle handle) = 0;
-  /// Waits until the entry of a file just created at `path` is on the disk
-  /// too, where the file's own `Sync` does not see to it: on POSIX by a
-  /// sync of the directory that holds it; elsewhere nothing.
-  virtual int SyncDirectoryOf(const std::string& path) = 0;
   /// Notes a file just created at `path`, whose entry must be on the disk
-  /// before the run ends: `SyncNotedDirectories` syncs the directory that
-  /// holds it, once for all the files noted there. Where `SyncDirectoryOf`
-  /// does nothing, so do both. 0, or the error of the sync of a directory
-  /// noted before, when the new file is in another.
+  /// before the run ends, where the file's own `Sync` does not see to it:
+  /// on POSIX `SyncNotedDirectories` syncs the directory that holds it,
+  /// once for all the files noted there; elsewhere both do nothing. 0, or
+  /// the error of the sync of a directory noted before, when the new file
+  /// is in another.
   virtual int NoteCreated(const std::string& /*path*/) { return 0; }
   virtual int SyncNotedDirectories() { return 0; }
   /// Whether the handle is anything but a regular disk file.

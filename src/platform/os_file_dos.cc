@@ -200,9 +200,6 @@ class DosFiles final : public OsFiles {
     return Call(r);
   }
 
-  // The commit wrote the entry with the data.
-  int SyncDirectoryOf(const std::string&) override { return 0; }
-
   // Another handle on a file sees the length that this one wrote only
   // once it is committed or closed, so another run could write over a
   // report whose lock ended before: a report's lock ends with its close

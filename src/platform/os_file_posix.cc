@@ -222,10 +222,6 @@ class PosixFiles final : public OsFiles {
 
   // A new file's name is an entry of its directory, which the file's own
   // sync leaves in the cache.
-  int SyncDirectoryOf(const std::string& path) override {
-    return SyncDirectory(DirectoryOf(path));
-  }
-
   int NoteCreated(const std::string& path) override {
     std::string directory = DirectoryOf(path);
     int error = directory == noted_ ? 0 : SyncNotedDirectories();
@@ -238,22 +234,6 @@ class PosixFiles final : public OsFiles {
     int error = SyncDirectory(noted_);
     noted_.clear();
     return error;
-  }
-
-  int SyncDirectory(const std::string& directory) {
-    int fd = Retried([&] {
-      return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
-    if (fd < 0) return DosErrorNumber(errno, OsActivity::kOther);
-    int done = Retried([&] { return fsync(fd); });
-    int error = errno;
-    close(fd);
-    // A file system that cannot sync a directory at all says EINVAL; it
-    // keeps its entries as best it can, and no other call does better.
-    if (done != 0 && error != EINVAL) {
-      return DosErrorNumber(error, OsActivity::kWriting);
-    }
-    return 0;
   }
 
   OsKind Kind(OsHandle handle) override {
@@ -350,6 +330,22 @@ class PosixFiles final : public OsFiles {
 
  private:
   static int Fd(OsHandle handle) { return static_cast<int>(handle); }
+
+  static int SyncDirectory(const std::string& directory) {
+    int fd = Retried([&] {
+      return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) return DosErrorNumber(errno, OsActivity::kOther);
+    int done = Retried([&] { return fsync(fd); });
+    int error = errno;
+    close(fd);
+    // A file system that cannot sync a directory at all says EINVAL; it
+    // keeps its entries as best it can, and no other call does better.
+    if (done != 0 && error != EINVAL) {
+      return DosErrorNumber(error, OsActivity::kWriting);
+    }
+    return 0;
+  }
 
   std::string noted_;  ///< the directory of the files noted created, or ""
 

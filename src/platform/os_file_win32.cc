@@ -257,10 +257,6 @@ class Win32Files final : public OsFiles {
                : LastError(OsActivity::kOther);
   }
 
-  // Windows has no sync of a directory: the flush of the file's own
-  // buffers is all it offers.
-  int SyncDirectoryOf(const std::string&) override { return 0; }
-
   OsKind Kind(OsHandle handle) override {
     SetLastError(NO_ERROR);
     DWORD type = GetFileType(Win(handle));

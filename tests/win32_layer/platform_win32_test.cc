@@ -112,7 +112,8 @@ TEST_F(Win32Files, CreateNeverEmptiesAndTruncateKeepsThePosition) {
   OsHandle handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);
   ASSERT_EQ(6u, files.Write(handle, "ABCDEF", 6).count);
   EXPECT_EQ(0, files.Sync(handle));
-  EXPECT_EQ(0, files.SyncDirectoryOf(Path("A.SC")));
+  EXPECT_EQ(0, files.NoteCreated(Path("A.SC")));
+  EXPECT_EQ(0, files.SyncNotedDirectories());
   ASSERT_EQ(0, files.Close(handle));
 
   handle = OpenOrFail(Path("A.SC"), OsOpenMode::kCreate);
