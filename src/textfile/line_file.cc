@@ -351,14 +351,15 @@ void EndFile(LineFile& file, bool hold) {
   if (file.mode == LineFileMode::kWriting) {
     Flush(file, place::kCloseFileWrite);
     if (!file.device) {
-      // Another run may write after this report once the lock is given
-      // up, so a stop no longer cuts the file back. A lock that would not
-      // go is given up by the close, after the sync.
-      if (hold) SetSyncAtStop(&SyncAtStop);
-      if (hold && LetGoUntilSynced(file)) {
-        file.mode = LineFileMode::kClosed;
-        file.handle = -1;
-        return;
+      // Held, the file waits for the run's end for its sync. A lock that
+      // would not go is given up by the close, after the sync.
+      if (hold) {
+        SetSyncAtStop(&SyncAtStop);
+        if (LetGoUntilSynced(file)) {
+          file.mode = LineFileMode::kClosed;
+          file.handle = -1;
+          return;
+        }
       }
       // On the disk before the close ends the lock, with all that was let
       // go of: a report is kept through a crash once the run has called
