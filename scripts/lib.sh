@@ -35,14 +35,17 @@ run_exit_commands() {
 }
 trap run_exit_commands EXIT
 
-# The one rule for a missing tool: the script skips what needs it with a
-# message, except under CI (CI set), where every check must run and a
-# missing tool is a failure.
+# The one rule for what a check needs and lacks (a tool, root, a file):
+# the script skips the check with a message, except under CI (CI set),
+# where every check must run and the lack is a failure.
+lacking() {  # WHAT: returns 1 after the message; under CI ends the script
+  [[ -z ${CI:-} ]] || fail "$1; under CI every check runs"
+  echo "$me: SKIPPED: $1" >&2
+  return 1
+}
 need() {  # COMMAND PACKAGE: returns 1 after the message when it is missing
   command -v "$1" >/dev/null && return 0
-  [[ -z ${CI:-} ]] || fail "$1 is missing (package $2); under CI every check runs"
-  echo "$me: SKIPPED: $1 is missing (apt-get install $2)" >&2
-  return 1
+  lacking "$1 is missing (apt-get install $2)"
 }
 
 # The folder of a preset's build (its binaryDir in CMakePresets.json).

@@ -179,14 +179,7 @@ EOF
   exit 0
 fi
 
-skip() {
-  if [[ -n ${CI:-} ]]; then
-    echo "test-fbb.sh: $1; under CI this is a failure" >&2
-    exit 1
-  fi
-  echo "test-fbb.sh: skipped: $1" >&2
-  exit 0
-}
+skip() { lacking "$1" || exit 0; }
 ((EUID == 0)) || skip "needs root (unshare --net)"
 for command in unshare mount setpriv timeout ip python3 /usr/sbin/xfbbd; do
   command -v "$command" >/dev/null ||

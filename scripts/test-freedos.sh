@@ -18,11 +18,8 @@
 image=${TALLYMOOR_FREEDOS_IMG:-../shared/freedos/freedos722.img}
 deadline=${TALLYMOOR_FREEDOS_TIMEOUT:-120}  # seconds for one machine
 
-if [[ ! -f $image ]]; then
-  [[ -z ${CI:-} ]] || fail "no FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG); under CI every check runs"
-  echo "$me: SKIPPED: no FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG)" >&2
-  exit 0
-fi
+[[ -f $image ]] ||
+  lacking "no FreeDOS floppy $image (TALLYMOOR_FREEDOS_IMG)" || exit 0
 for tool in qemu-system-i386:qemu-system-x86 mcopy:mtools \
   mkfs.fat:dosfstools fsck.fat:dosfstools python3:python3-minimal; do
   need "${tool%%:*}" "${tool#*:}" || exit 0

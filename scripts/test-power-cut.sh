@@ -34,11 +34,7 @@ example=$(realpath "${POWER_CUT_EXAMPLE:-examples/fbb-linux}")
 cores=$(nproc 2>/dev/null || echo 2)
 at_once=${POWER_CUT_JOBS:-$((cores / 2 > 8 ? 8 : (cores < 4 ? 1 : cores / 2)))}
 
-skip() {
-  [[ -z ${CI:-} ]] || fail "$1; under CI every check runs"
-  echo "$me: SKIPPED: $1" >&2
-  exit 0
-}
+skip() { lacking "$1" || exit 0; }
 for tool in qemu-system-x86_64:qemu-system-x86 cpio:cpio gzip:gzip \
   mkfs.ext4:e2fsprogs e2fsck:e2fsprogs debugfs:e2fsprogs \
   mkfs.vfat:dosfstools fsck.fat:dosfstools mcopy:mtools mmd:mtools \
