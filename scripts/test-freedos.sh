@@ -3,7 +3,8 @@
 # booted side by side under qemu-system-i386, one machine per case, each
 # ended from inside and bounded by a deadline; what a case left is read back
 # with mtools once its machine is down. The cases: the bytes of random
-# reports against the Linux program on FAT12 and FAT16, a full disk, a
+# reports against the Linux program on FAT12 and FAT16 (on a 486 and a
+# Pentium), a full disk, a
 # write-protected floppy, a drive without a disk and a disk that goes away
 # during the run, every block size from
 # below the least DOS's loader accepts to above the least that files (the
@@ -164,16 +165,20 @@ lay_out_diff() {  # NAME SEED DRIVE: the cases, and the batch that runs them
     printf '%s\r\n' "$status" >"$case/ST.TXT"
   done
 }
+# Half the machines on a 486, the oldest CPU qemu has (the program needs
+# a 386), half on a Pentium.
+cpus=(- 486 pentium)
 for half in 1 2; do
   lay_out_diff "fat12_$half" $((1000 + half)) B
   blank_floppy "$work/fat12_$half/b.img" 1440
   mcopy -s -i "$work/fat12_$half/b.img" "$work/fat12_$half"/cases/D* ::/
-  boot "fat12_$half" \
+  boot "fat12_$half" -cpu "${cpus[half]}" \
     -drive "file=$work/fat12_$half/b.img,if=floppy,index=1,format=raw"
   lay_out_diff "fat16_$half" $((1010 + half)) C
   fat16_disk "$work/fat16_$half/c.img"
   mcopy -s -i "$work/fat16_$half/c.img@@1M" "$work/fat16_$half"/cases/D* ::/
-  boot "fat16_$half" -drive "file=$work/fat16_$half/c.img,format=raw"
+  boot "fat16_$half" -cpu "${cpus[half]}" \
+    -drive "file=$work/fat16_$half/c.img,format=raw"
 done
 
 # --- Blocks: DOS's loader with a hole of each size for the program, from
