@@ -4,12 +4,11 @@
 # ended from inside and bounded by a deadline; what a case left is read back
 # with mtools once its machine is down. The cases: the bytes of random
 # reports against the Linux program on FAT12 and FAT16 (on a 486 and a
-# Pentium), a full disk, a
-# write-protected floppy, a drive without a disk and a disk that goes away
-# during the run, every block size from
-# below the least DOS's loader accepts to above the least that files (the
-# doc's figure is checked), APPEL.BAT at each fill level of the
-# environment, and a Ctrl-C typed with BREAK ON.
+# Pentium), a full disk, a write-protected floppy, a drive without a disk
+# and a disk that goes away during the run, every block size from below
+# the least DOS's loader accepts to above the least that files (the doc's
+# figure is checked), APPEL.BAT at each fill level of the environment, and
+# a Ctrl-C typed with BREAK ON.
 #
 # The floppy is TALLYMOOR_FREEDOS_IMG, by default ../shared/freedos/
 # freedos722.img beside the checkout; it is only ever copied. Without it,
