@@ -20,12 +20,27 @@ report() { printf 'GO_HIGHSCORE : SCORES.SC %s\r\nscore\r\nSTOP_HIGHSCORE\r\n' "
 i=1
 while [ "$i" -le 300 ]; do report "old $i"; i=$((i + 1)); done >"$score"
 
+# A run that finds the score file renamed over under it each of the three
+# times it looks it up ends with 2 at 0002:0060, its report not filed: it
+# is filed again, as a wrapper's kept report is, up to 10 times in all.
+# Any other end but 0 is a failure.
 filer() { # loop number: 50 runs, one report each
   j=1
   while [ "$j" -le 50 ]; do
     report "run $1-$j" >"$work/report$1"
-    FBB=$work/fbb "$program" "$work/report$1" ||
-      echo "run $1-$j ended $?" >>"$work/failed"
+    tries=1
+    while :; do
+      output=$(FBB=$work/fbb "$program" "$work/report$1") && break
+      status=$?
+      output=$(printf '%s' "$output" | tr -d '\r')
+      if [ "$status:$output" != "2:Runtime error 002 at 0002:0060." ] ||
+        [ "$tries" -ge 10 ]; then
+        echo "run $1-$j ended $status: $output" >>"$work/failed"
+        break
+      fi
+      echo "run $1-$j" >>"$work/again"
+      tries=$((tries + 1))
+    done
     j=$((j + 1))
   done
   : >"$work/done$1"
@@ -59,4 +74,7 @@ for loop in 1 2 3 4; do seq 1 50 | sed "s/^/run $loop-/"; done | sort >"$work/wa
 cmp -s "$work/want" "$work/filed" ||
   fail "filed reports lost or twice: $(comm -3 "$work/want" "$work/filed" | head -n 5 | tr '\n' ' ')"
 [ "$first" -gt 1 ] || fail "trim-scores never trimmed ($trims trims)"
-echo "ok: 200 reports filed beside $trims trims, none lost; old reports from $first kept"
+again=0
+[ -f "$work/again" ] && again=$(wc -l <"$work/again")
+echo "ok: 200 reports filed beside $trims trims, none lost ($again filed again" \
+  "after three look-ups found the file renamed over); old reports from $first kept"
