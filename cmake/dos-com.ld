@@ -10,7 +10,7 @@ ENTRY(_start)
 __stack_size = 0x1800;
 __heap_min = 0x5000;
 /* The most the program may take on disk. */
-__image_max = 24 * 1024;
+__image_max = 25 * 1024;
 
 SECTIONS
 {
@@ -52,6 +52,6 @@ __memory_need = __bss_end + __stack_size + __heap_min;
 ASSERT((__image_end - 0x100) % 16 == 0,
        "the .COM file is not a whole number of paragraphs")
 ASSERT(__image_end - 0x100 <= __image_max,
-       "TALLYMOR.COM is larger than 24 KiB")
+       "TALLYMOR.COM is larger than 25 KiB")
 ASSERT(__bss_end + __heap_min + __stack_size <= 0xFFFE,
        "image and .bss leave too little of the segment for heap and stack")

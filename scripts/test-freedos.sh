@@ -113,7 +113,8 @@ ended() {
   [[ $status == 1 ]] || { echo "  $1: qemu ended with $status" \
     "(124: still running at the deadline)" >&2; false; }
 }
-monitor() {  # NAME COMMAND: one command to the running machine's monitor
+monitor() {  # NAME COMMAND: one command to the running machine's monitor,
+  # and what it answered
   python3 - "$work/$1/monitor" "$2" <<'EOF'
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
@@ -126,10 +127,22 @@ def prompt():  # reads up to the monitor's prompt
         if not part:
             sys.exit(1)
         text += part
+    return text
 prompt()  # after the banner
 s.sendall(sys.argv[2].encode() + b"\n")
-prompt()  # the command done
+sys.stdout.buffer.write(prompt())  # the command done
 EOF
+}
+# Waits until the case's machine has written "run" on the debug port
+# COUNT times (MARK.COM); false at the deadline.
+marked() {
+  local i n
+  for ((i = 0; i < deadline * 10; ++i)); do
+    n=$(grep -c run "$work/$1/debug.txt" 2>/dev/null) || true
+    ((${n:-0} >= $2)) && return
+    sleep 0.1
+  done
+  false
 }
 dos_text() { mtype -i "$1" "$2" 2>/dev/null | tr -d '\r'; }
 # A floppy of SIZE KiB, FAT12, made afresh.
@@ -300,28 +313,26 @@ boot break -drive "file=$dir/c.img,format=raw"
 # The key once the run has begun: two seconds after MARK.COM, when the
 # program has long taken the break's vector, and well inside a run that
 # takes several times that (the machine ran 30 s and more on a busy host).
-for ((i = 0; i < deadline * 10; ++i)); do
-  grep -q run "$dir/debug.txt" 2>/dev/null && break
-  sleep 0.1
-done
+marked break 1 || true
 sleep 2
-monitor break "sendkey ctrl-c"
+monitor break "sendkey ctrl-c" >/dev/null
 # The screen until the machine ends, the last one kept, and N for the
 # shell's question whether to end the batch file, which follows the run.
 (
   for ((i = 0; i < deadline * 2; ++i)); do
-    monitor break "pmemsave 0xb8000 4000 screen.new" 2>/dev/null ||
+    monitor break "pmemsave 0xb8000 4000 screen.new" >/dev/null 2>&1 ||
       exit 0
     sleep 0.3
     [[ -s "$dir/screen.new" ]] && mv "$dir/screen.new" "$dir/screen.bin"
-    monitor break "sendkey n" 2>/dev/null || exit 0
+    monitor break "sendkey n" >/dev/null 2>&1 || exit 0
   done
 ) &
 screens=$!
 
 # --- A disk that goes away during a run: B: ejected while the run files
 # 300 reports into it, once the sixth score file stands on the floppy
-# (each report is committed, so its entry reaches the image at once).
+# (each score file is committed before the next one is opened, so its
+# entry reaches the image at once).
 printf '%s\n' "SET FBB=B:\\FBB" \
   "A:\\TALLYMOR.COM A:\\REP.TXT>A:\\OUT.TXT" "ECHO %ERRORLEVEL%>A:\\ST.TXT" |
   floppy gone
@@ -335,7 +346,37 @@ for ((i = 0; i < deadline * 10; ++i)); do
   grep -qa 'N5      SC ' "$dir/b.img" && break
   sleep 0.1
 done
-monitor gone "eject -f floppy1"
+monitor gone "eject -f floppy1" >/dev/null
+
+# --- Commits: the writes the disk C: takes for a run that files one
+# report, and for one that files 50 into the same file, its name in three
+# spellings. Each run waits behind MARK.COM and PAUSE until the writes so
+# far are read from qemu's monitor, which counts none for a floppy.
+spellings=(TETRIS.SC tetris.sc Tetris.Sc)
+printf '%s\n' "SET FBB=C:\\FBB" \
+  "A:\\MARK.COM" PAUSE "A:\\TALLYMOR.COM A:\\ONE.TXT>A:\\OUT1.TXT" \
+  "ECHO %ERRORLEVEL%>A:\\ST1.TXT" \
+  "A:\\MARK.COM" PAUSE "A:\\TALLYMOR.COM A:\\MANY.TXT>A:\\OUT2.TXT" \
+  "ECHO %ERRORLEVEL%>A:\\ST2.TXT" "A:\\MARK.COM" PAUSE | floppy commits
+dir=$work/commits
+report TETRIS.SC >"$dir/ONE.TXT"
+for ((i = 0; i < 50; ++i)); do report "${spellings[i % 3]}"; done >"$dir/MANY.TXT"
+mcopy -i "$dir/a.img" "$dir/ONE.TXT" "$dir/MANY.TXT" ::/
+fat16_disk "$dir/c.img"
+printf 'OLD\r\n' >"$dir/TETRIS.SC"
+mmd -i "$dir/c.img@@1M" ::/FBB
+mcopy -i "$dir/c.img@@1M" "$dir/TETRIS.SC" ::/FBB/
+boot commits -drive "file=$dir/c.img,format=raw"
+(
+  for mark in 1 2 3; do
+    marked commits $mark || exit 0
+    monitor commits "info blockstats" | tr -d '\r' |
+      grep -ao 'ide0-hd0: .*' | grep -o 'wr_operations=[0-9]*' |
+      tr -dc 0-9 >"$dir/writes$mark"
+    monitor commits "sendkey ret" >/dev/null
+  done
+) &
+commits=$!
 
 # --- The checks, machine by machine.
 for name in fat12_1 fat12_2 fat16_1 fat16_2; do
@@ -496,6 +537,22 @@ check "break: every score file filed once, whole" same yes "$filed_all"
 check "break: ^C on the screen" \
   python3 -c "import sys; sys.exit(b'^C' not in bytes(open(sys.argv[1],'rb').read()[::2]))" \
   "$dir/screen.bin"
+
+dir=$work/commits
+check "commits: the machine ended" ended commits
+wait "$commits" || true
+check "commits: both runs 0" same "0 0" \
+  "$(dos_text "$dir/a.img" ::/ST1.TXT) $(dos_text "$dir/a.img" ::/ST2.TXT)"
+check "commits: every report filed once, in one file" same \
+  "$(printf 'OLD\n'; tr -d '\r' <"$dir/ONE.TXT"; tr -d '\r' <"$dir/MANY.TXT")" \
+  "$(dos_text "$dir/c.img@@1M" ::/FBB/TETRIS.SC)"
+writes() { cat "$dir/writes$1" 2>/dev/null || echo 0; }
+one=$(($(writes 2) - $(writes 1))) many=$(($(writes 3) - $(writes 2)))
+echo "$me: writes to the disk: $one for one report, $many for 50 into one file"
+# Each commit writes the file's directory entry at least: one a report
+# would make at least 50 writes.
+check "commits: 50 reports into one file take fewer writes than reports" \
+  test "$one" -gt 0 -a "$many" -lt 50
 
 echo "test-freedos.sh: seconds each machine ran:$times"
 echo "test-freedos.sh: TALLYMOR.COM $size bytes; $((SECONDS - start)) s"

@@ -163,6 +163,10 @@ class DosFiles final : public OsFiles {
   }
 
   int Lock(OsHandle handle) override {
+    // A held score file taken up again holds its lock still, and SHARE
+    // would refuse this handle a second one over it.
+    std::uint32_t bit = LockBit(handle);
+    if ((locked_ & bit) != 0) return 0;
     // The whole range, past the end included, so that what this run
     // appends is locked too. Without SHARE, DOS knows no such function, and
     // then runs cannot overlap: nothing needs locking.
@@ -172,8 +176,10 @@ class DosFiles final : public OsFiles {
       r.bx = Handle(handle);
       r.si = 0xFFFF;
       r.di = 0xFFFF;
-      if (!CallDos(r)) return 0;
-      if (r.ax == kInvalidFunction) return 0;
+      if (!CallDos(r) || r.ax == kInvalidFunction) {
+        locked_ |= bit;
+        return 0;
+      }
       if (r.ax != kLockViolation && r.ax != kSharingViolation) {
         return ErrorOf(r);
       }
@@ -183,6 +189,7 @@ class DosFiles final : public OsFiles {
   }
 
   int Close(OsHandle handle) override {
+    locked_ &= ~LockBit(handle);
     Registers r;
     r.ax = 0x3E00;
     r.bx = Handle(handle);
@@ -202,8 +209,7 @@ class DosFiles final : public OsFiles {
 
   // Another handle on a file sees the length that this one wrote only
   // once it is committed or closed, so another run could write over a
-  // report whose lock ended before: a report's lock ends with its close
-  // (the line files then sync and close it at once).
+  // report whose lock ended before: a file's lock ends with its close.
   int Unlock(OsHandle) override { return kInvalidFunction; }
 
   OsKind Kind(OsHandle handle) override {
@@ -264,6 +270,14 @@ class DosFiles final : public OsFiles {
   bool SeparateEntries(const std::string&, const std::string&) override {
     return false;
   }
+
+ private:
+  // The handles locked, a bit each: a process has 20 handles unless it
+  // asks DOS for more, which this program never does.
+  static std::uint32_t LockBit(OsHandle handle) {
+    return handle >= 0 && handle < 32 ? 1u << handle : 0;
+  }
+  std::uint32_t locked_ = 0;
 };
 
 }  // namespace

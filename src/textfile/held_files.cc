@@ -79,6 +79,11 @@ bool LetGoUntilSynced(LineFile& file) {
   return true;
 }
 
+// A file let go of here holds no lock, and a new handle sees all it wrote.
+OsHandle TakeUpHeldFile(OsFiles& /*files*/, const std::string& /*path*/) {
+  return -1;
+}
+
 bool SyncOneHeldFile() {
   if (held_count == 0) return false;
   SyncHeld(0, true);

@@ -3,17 +3,26 @@
 #ifndef TALLYMOOR_TEXTFILE_HELD_FILES_H_
 #define TALLYMOOR_TEXTFILE_HELD_FILES_H_
 
+#include <string>
+
 #include "textfile/line_file.h"
 
 namespace tallymoor {
 
 /// For a disk file open for writing, its buffer written out: gives up its
-/// lock and its place in the cut-back, and keeps its handle for the sync.
-/// False, with the file still open and locked, where the lock would not go
-/// or the system's files are not let go of before their sync (DOS: a
-/// second handle would not see what the first wrote). Stops with the
-/// system's number when it has to sync or close a file held before.
+/// lock (DOS keeps it: see TakeUpHeldFile) and its place in the cut-back,
+/// and keeps its handle for the sync. False, with the file still open and
+/// locked, where the lock would not go or the file cannot be held. Stops
+/// with the system's number when it has to sync or close a file held
+/// before.
 bool LetGoUntilSynced(LineFile& file);
+
+/// For a file about to be opened for writing on `path`: the handle of the
+/// held file opened on that path, taken up in place of a second handle,
+/// still locked (DOS keeps its held file's lock, since a second handle
+/// would not see what the first wrote). Else -1, once a held file that the
+/// path may name after all is synced and closed.
+OsHandle TakeUpHeldFile(OsFiles& files, const std::string& path);
 
 /// Syncs and closes one held file, to give its handle back: false when
 /// none is held. Stops with the system's number when that fails.

@@ -163,11 +163,15 @@ void PositionAtTextEnd(LineFile& file) {
 
 // Binds the path and opens the file in `mode`, closing it first if it is
 // still open: 0, or the system's error number with the file left closed.
+// For writing, a held file opened on the path is taken up instead.
 int OpenHandle(LineFile& file, std::string_view path, OsOpenMode os_mode,
                LineFileMode mode) {
   CloseIfOpen(file);
   file.path = BoundPath(path);
-  OsOpened opened = file.files.Open(file.path, os_mode);
+  OsOpened opened = {-1, 0};
+  if (mode == LineFileMode::kWriting)
+    opened.handle = TakeUpHeldFile(file.files, file.path);
+  if (opened.handle == -1) opened = file.files.Open(file.path, os_mode);
   // Where the files let go of took the last handles, they make room.
   while (opened.error == dos_error::kTooManyOpenFiles && SyncOneHeldFile())
     opened = file.files.Open(file.path, os_mode);

@@ -132,7 +132,8 @@ void CloseFile(LineFile& file);
 /// buffer and gives up the lock as CloseFile does, but leaves the sync and
 /// the close of a disk file to SyncFilesLetGo, so that a file given many
 /// reports in a run is synced once. A stop syncs them too. The LineFile is
-/// closed. Stops as CloseFile does.
+/// closed. On DOS the lock stays until the sync, and the next report into
+/// the same file takes up its handle. Stops as CloseFile does.
 void LetGoOfFile(LineFile& file);
 
 /// Syncs and closes every file let go of, and the directory of each one
