@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -156,6 +157,7 @@ class PosixFiles final : public OsFiles {
     if (fstat(Fd(handle), &st) != 0) {
       return {0, DosErrorNumber(errno, OsActivity::kOther)};
     }
+    Note(Fd(handle), st);
     return {static_cast<std::uint64_t>(st.st_size), 0};
   }
 
@@ -185,6 +187,7 @@ class PosixFiles final : public OsFiles {
   }
 
   int Close(OsHandle handle) override {
+    Forget(Fd(handle));
     // After an interrupted close the descriptor is gone on Linux; closing
     // it again could close another file, so EINTR counts as closed.
     if (close(Fd(handle)) != 0 && errno != EINTR) {
@@ -241,24 +244,26 @@ class PosixFiles final : public OsFiles {
     if (fstat(Fd(handle), &st) != 0) {
       return {false, DosErrorNumber(errno, OsActivity::kOther)};
     }
+    Note(Fd(handle), st);
     return {!S_ISREG(st.st_mode), 0};
   }
 
   bool SameFile(OsHandle a, OsHandle b) override {
-    struct stat first, second;
-    return fstat(Fd(a), &first) == 0 && fstat(Fd(b), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    Identity first, second;
+    return IdentityOf(Fd(a), first) && IdentityOf(Fd(b), second) &&
+           first.device == second.device && first.inode == second.inode;
   }
 
   // stat follows a symbolic link, as the open did. Only a name that is
   // gone or names another file counts: a failure to ask is no answer.
   bool StillNamed(const std::string& path, OsHandle handle) override {
-    struct stat opened, named;
-    if (Retried([&] { return fstat(Fd(handle), &opened); }) != 0) return true;
+    Identity opened;
+    struct stat named;
+    if (!IdentityOf(Fd(handle), opened)) return true;
     if (Retried([&] { return stat(path.c_str(), &named); }) != 0) {
       return errno != ENOENT && errno != ENOTDIR;
     }
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return opened.device == named.st_dev && opened.inode == named.st_ino;
   }
 
   OsFound Exists(const std::string& path) override {
@@ -325,11 +330,42 @@ class PosixFiles final : public OsFiles {
   bool NamesReservedDevice(std::string_view) const override { return false; }
 
   void UnlockDirectory(OsHandle lock) override {
-    if (lock >= 0) close(Fd(lock));
+    if (lock >= 0) Close(lock);
   }
 
  private:
   static int Fd(OsHandle handle) { return static_cast<int>(handle); }
+
+  // The file a descriptor is open on never changes, so its device and
+  // inode are asked once, by the first call that learns them, and kept
+  // until its close: each report would otherwise ask them three more
+  // times (the name's test, the search of the files let go of).
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+  };
+  static constexpr int kIdentitiesKept = 64;
+  std::array<Identity, kIdentitiesKept> identities_{};
+
+  void Note(int fd, const struct stat& st) {
+    if (fd >= 0 && fd < kIdentitiesKept)
+      identities_[fd] = {st.st_dev, st.st_ino, true};
+  }
+  void Forget(int fd) {
+    if (fd >= 0 && fd < kIdentitiesKept) identities_[fd].known = false;
+  }
+  bool IdentityOf(int fd, Identity& identity) {
+    if (fd >= 0 && fd < kIdentitiesKept && identities_[fd].known) {
+      identity = identities_[fd];
+      return true;
+    }
+    struct stat st;
+    if (Retried([&] { return fstat(fd, &st); }) != 0) return false;
+    Note(fd, st);
+    identity = {st.st_dev, st.st_ino, true};
+    return true;
+  }
 
   static int SyncDirectory(const std::string& directory) {
     int fd = Retried([&] {
