@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_files.h"
@@ -150,13 +151,13 @@ TEST(CaseBlindLookup, ListsOnlyWhatNoProbeCanFind) {
   }
 }
 
-// A name met again goes to its file with one open: no existence test, no
-// second try under the name as given.
-TEST(CaseBlindLookup, NameMetAgainCostsOneOpen) {
-  Lookup once({{"TETRIS.SC", ""}}, {"tetris.sc"});
-  Lookup four_times({{"TETRIS.SC", ""}},
-                    {"tetris.sc", "tetris.sc", "tetris.sc", "tetris.sc"});
-  EXPECT_EQ(once.files.Calls(FileOp::kOpen) + 3,
+// A name met again goes to its file without an open or an existence
+// test: the handle of its last report is taken up, whatever went between.
+TEST(CaseBlindLookup, NameMetAgainCostsNoOpen) {
+  Lookup once({{"TETRIS.SC", ""}}, {"tetris.sc", "other.sc"});
+  Lookup four_times({{"TETRIS.SC", ""}}, {"tetris.sc", "other.sc", "tetris.sc",
+                                          "tetris.sc", "other.sc", "tetris.sc"});
+  EXPECT_EQ(once.files.Calls(FileOp::kOpen),
             four_times.files.Calls(FileOp::kOpen));
   EXPECT_EQ(once.files.exists_calls, four_times.files.exists_calls);
 }
@@ -173,23 +174,36 @@ TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
       files.entries.erase(from);
     };
   };
-  // Makes `was` a directory, or a device, at its open number 2 (the first
-  // was the look-up's), and puts a file under the name as given.
-  auto unusable_at_second_open = [](bool device) {
-    return
-        [device, opens = 0](FakeFiles& files, const std::string& path) mutable {
-          if (path != "/fbb/Tetris.sc" || ++opens != 2) return;
-          FakeFiles::Entry& was = files.entries[path];
-          was.bytes.clear();
-          (device ? was.device : was.directory) = true;
-          files.entries["/fbb/tetris.SC"].bytes = "new\r\n";
-        };
+  // Between two reports into it (at the open of OTHER.SC, which goes
+  // between them, since a report into the file the last one went to opens
+  // nothing): renames `from` to `to`.
+  auto rename_between = [](std::string from, std::string to) {
+    return [from, to](FakeFiles& files, const std::string& path) {
+      if (path != "/fbb/OTHER.SC" || !files.entries.contains(from)) return;
+      files.entries[to] = files.entries[from];
+      files.entries.erase(from);
+    };
+  };
+  // Between two reports, puts a directory or a device in the place of the
+  // file remembered, and a file under the name as given.
+  auto unusable_between = [](bool device) {
+    return [device](FakeFiles& files, const std::string& path) {
+      if (path != "/fbb/OTHER.SC" || files.entries.contains("/fbb/tetris.SC"))
+        return;
+      // Made before the file goes, so that it is an entry of its own.
+      auto now = files.entries.extract(files.entries.try_emplace("new").first);
+      (device ? now.mapped().device : now.mapped().directory) = true;
+      files.entries.erase("/fbb/Tetris.sc");
+      now.key() = "/fbb/Tetris.sc";
+      files.entries.insert(std::move(now));
+      files.entries["/fbb/tetris.SC"].bytes = "new\r\n";
+    };
   };
   const std::string once = Report("tetris.SC", "x");
   struct Case {
     const char* why;
     std::string file;  // in FBB's directory at the start, holding "old"
-    int reports;       // to tetris.SC
+    int reports;       // to tetris.SC, with one to OTHER.SC between two
     std::function<void(FakeFiles&, const std::string&)> change;
     std::string filed_to;
     std::string filed;
@@ -198,12 +212,12 @@ TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
        "TETRIS.SC", 1, rename_at_open("/fbb/TETRIS.SC", "/fbb/Tetris.sc", 1),
        "Tetris.sc", "old\r\n" + once},
       {"the remembered file is gone: looked up afresh", "Tetris.sc", 2,
-       rename_at_open("/fbb/Tetris.sc", "/fbb/TETRIS.SC", 2), "TETRIS.SC",
+       rename_between("/fbb/Tetris.sc", "/fbb/TETRIS.SC"), "TETRIS.SC",
        "old\r\n" + once + once},
       {"the remembered file is now a directory: forgotten", "Tetris.sc", 2,
-       unusable_at_second_open(false), "tetris.SC", "new\r\n" + once},
+       unusable_between(false), "tetris.SC", "new\r\n" + once},
       {"the remembered file is now a device: forgotten", "Tetris.sc", 2,
-       unusable_at_second_open(true), "tetris.SC", "new\r\n" + once},
+       unusable_between(true), "tetris.SC", "new\r\n" + once},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -211,7 +225,8 @@ TEST(CaseBlindLookup, NameReachesTheFileAFreshRunWould) {
     files.entries["/fbb"].directory = true;
     files.entries["/fbb/" + c.file].bytes = "old\r\n";
     std::string report;
-    for (int i = 0; i < c.reports; ++i) report += once;
+    for (int i = 0; i < c.reports; ++i)
+      report += (i > 0 ? Report("OTHER.SC", "x") : "") + once;
     files.entries["/report.txt"].bytes = report;
     files.before_open = c.change;
     FakeRun run = RunInChild(files, "/report.txt", "/fbb");
@@ -229,15 +244,18 @@ TEST(CaseBlindLookup, NameFoundAgainByItsOwnOpenKeepsThatFile) {
   files.entries["/fbb"].directory = true;
   files.entries["/fbb/TETRIS.SC"].bytes = "old\r\n";
   const std::string tetris = Report("tetris.sc", "x");
-  files.entries["/report.txt"].bytes =
-      tetris + tetris + Report("OTHER.SC", "x") + tetris;
-  int capitals_opens = 0;
+  // The rename comes with the open of another file, since a report into
+  // the file the last one went to opens nothing.
+  files.entries["/report.txt"].bytes = tetris + Report("OTHER1.SC", "x") +
+                                       tetris + Report("OTHER2.SC", "x") +
+                                       tetris;
+  bool renamed = false, recreated = false;
   files.before_open = [&](FakeFiles& changed, const std::string& path) {
-    if (path == "/fbb/TETRIS.SC" && ++capitals_opens == 2) {
-      changed.entries["/fbb/tetris.sc"] = changed.entries[path];
-      changed.entries.erase(path);
+    if (path == "/fbb/OTHER1.SC" && !std::exchange(renamed, true)) {
+      changed.entries["/fbb/tetris.sc"] = changed.entries["/fbb/TETRIS.SC"];
+      changed.entries.erase("/fbb/TETRIS.SC");
     }
-    if (path == "/fbb/OTHER.SC")
+    if (path == "/fbb/OTHER2.SC" && !std::exchange(recreated, true))
       changed.entries["/fbb/TETRIS.SC"].bytes = "new\r\n";
   };
   FakeRun run = RunInChild(files, "/report.txt", "/fbb");

@@ -134,11 +134,11 @@ std::vector<Episode> Episodes(const std::vector<std::string>& lines) {
   return done;
 }
 
-// The score files' calls: every write while the lock is held, then the
-// lock given up; one data sync for each file in the run, however many
-// reports it gets, after its last write, on the handle of its last report,
-// then its close; the directory opened, synced and closed once, after the
-// creation of a file in it.
+// The score files' calls: every write while the lock is held, the lock
+// given up after each report; one handle for each file in the run, its
+// next report taking it up, and one data sync, however many reports it
+// gets, after its last write, then its close; the directory opened,
+// synced and closed once, after the creation of a file in it.
 TEST(SyncE2e, SyncsEachFileOnceAfterItsLastWriteAndLock) {
   if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
   TempDir root;
@@ -174,22 +174,27 @@ TEST(SyncE2e, SyncsEachFileOnceAfterItsLastWriteAndLock) {
     std::string name = e.path.substr(fbb.size() + 1);
     score_files.push_back(name);
     if (e.created) created = e;
-    // The writes, both locks given up, then a sync or none, and the close.
-    auto unlock = std::find(e.calls.begin(), e.calls.end(), "unlock");
-    ASSERT_NE(e.calls.end(), unlock);
-    EXPECT_EQ(e.calls.end(), std::find(unlock, e.calls.end(), "write"))
-        << "a write after the lock was given up";
-    std::vector<std::string> after(unlock, e.calls.end());
+    // Each report: both locks, its writes, both locks given up. Then a
+    // sync or none, and the close.
+    int locks = 0;
+    for (const std::string& call : e.calls) {
+      if (call == "flock" || call == "fcntl") ++locks;
+      if (call == "unlock") --locks;
+      if (call == "write") {
+        EXPECT_EQ(2, locks) << "a write without the locks";
+      }
+    }
+    auto last_unlock = std::find(e.calls.rbegin(), e.calls.rend(), "unlock");
+    ASSERT_NE(e.calls.rend(), last_unlock);
+    std::vector<std::string> after(last_unlock.base(), e.calls.end());
     int synced = static_cast<int>(
         std::count(e.calls.begin(), e.calls.end(), "fdatasync"));
     syncs[name] += synced;
-    EXPECT_EQ(synced ? (std::vector<std::string>{"unlock", "unlock",
-                                                 "fdatasync", "close"})
-                     : (std::vector<std::string>{"unlock", "unlock", "close"}),
+    EXPECT_EQ(synced ? (std::vector<std::string>{"fdatasync", "close"})
+                     : (std::vector<std::string>{"close"}),
               after);
   }
-  EXPECT_EQ((std::vector<std::string>{"OLD.SC", "OLD.SC", "NEW.SC"}),
-            score_files);
+  EXPECT_EQ((std::vector<std::string>{"OLD.SC", "NEW.SC"}), score_files);
   EXPECT_EQ((std::map<std::string, int>{{"OLD.SC", 1}, {"NEW.SC", 1}}), syncs);
   ASSERT_TRUE(created);
   EXPECT_EQ(fbb + "/NEW.SC", created->path);

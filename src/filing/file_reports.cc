@@ -45,12 +45,12 @@ bool SpellingsApart(OsFiles& files, const std::string& dir_with_separator,
 // before it: that spelling may have been missing only because the file
 // was not there yet. Where every spelling is an entry of its own, it
 // stands apart once another run or program has created the file, and this
-// run holds a lock on an entry of its own: the file is closed again, and
+// run holds a lock on an entry of its own: the file is set aside, and
 // false tells the caller to list the directory.
 bool OpenedAlone(LineFile& score_file, const std::string& dir_with_separator,
                  const std::string& name) {
   if (!SpellingsApart(score_file.files, dir_with_separator, name)) return true;
-  CloseFile(score_file);
+  SetAside(score_file);
   return false;
 }
 

@@ -202,13 +202,12 @@ class PosixFiles final : public OsFiles {
   }
 
 #ifdef SYNC_FILE_RANGE_WRITE
-  // Linux: every file's writes go out, their delayed allocations made,
-  // before the first sync, whose journal commit then takes them all and
-  // leaves the other syncs little to wait for.
+  // Linux: every file's writes are started, their delayed allocations
+  // made, before the first sync, whose journal commit then takes them all;
+  // without a wait for each, the disk writes the files together and the
+  // syncs that follow have little left to wait for.
   void StartSync(OsHandle handle) override {
-    sync_file_range(Fd(handle), 0, 0,
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                        SYNC_FILE_RANGE_WAIT_AFTER);
+    sync_file_range(Fd(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 #endif
 

@@ -20,6 +20,9 @@ namespace place = line_file_place;
 
 OsFiles* held_files = nullptr;
 OsHandle held_handle = -1;
+// Taken up for a report: until it is let go of again, a stop commits it
+// here, since it holds earlier reports.
+bool held_in_use = false;
 // The path it was opened on, which DOS takes up to 128 bytes.
 char held_path[128];
 std::size_t held_path_length = 0;
@@ -27,11 +30,16 @@ std::size_t held_path_length = 0;
 }  // namespace
 
 bool LetGoUntilSynced(LineFile& file) {
+  // The lock stays, so that no other run (under SHARE) writes after this
+  // report; a stop now keeps it, as it keeps every report before.
+  if (held_in_use && file.handle == held_handle) {
+    LeaveCutBack(file.kept);
+    held_in_use = false;
+    return true;
+  }
   // Every open for writing takes up the held file or commits it first, so
   // none is held here.
   if (file.path.size() > sizeof held_path) return false;
-  // The lock stays, so that no other run (under SHARE) writes after this
-  // report; a stop now keeps it, as it keeps every report before.
   LeaveCutBack(file.kept);
   held_files = &file.files;
   held_handle = file.handle;
@@ -46,16 +54,15 @@ OsHandle TakeUpHeldFile(OsFiles& files, const std::string& path) {
   // held file is committed before the other is opened.
   if (held_handle != -1 && &files == held_files &&
       SameIgnoringAsciiCase({held_path, held_path_length}, path)) {
-    OsHandle handle = held_handle;
-    held_handle = -1;
-    return handle;
+    held_in_use = true;
+    return held_handle;
   }
   SyncHeldFiles(true);
   return -1;
 }
 
 bool SyncOneHeldFile() {
-  if (held_handle == -1) return false;
+  if (held_handle == -1 || held_in_use) return false;
   SyncHeldFiles(true);
   return true;
 }
@@ -66,6 +73,7 @@ void SyncHeldFiles(bool strict) {
   if (held_handle == -1) return;
   OsHandle handle = held_handle;
   held_handle = -1;
+  held_in_use = false;
   int error = held_files->Sync(handle);
   if (error != 0 && strict) IoStop(error, place::kCloseFileSync);
   error = held_files->Close(handle);

@@ -201,9 +201,7 @@ int SetUpForWriting(LineFile& file) {
   // rewritten copy over it (a trimmer): text written now would go into a
   // file no name leads to any more.
   if (!file.files.StillNamed(file.path, file.handle)) {
-    file.files.Close(file.handle);
-    file.mode = LineFileMode::kClosed;
-    file.handle = -1;
+    SetAside(file);
     return dos_error::kFileNotFound;
   }
   PositionAtTextEnd(file);
@@ -386,6 +384,11 @@ void EndFile(LineFile& file, bool hold) {
 void CloseFile(LineFile& file) { EndFile(file, false); }
 
 void LetGoOfFile(LineFile& file) { EndFile(file, true); }
+
+void SetAside(LineFile& file) {
+  file.path.clear();
+  EndFile(file, true);
+}
 
 void SyncFilesLetGo() {
   StartSyncingHeldFiles();

@@ -136,6 +136,12 @@ void CloseFile(LineFile& file);
 /// the same file takes up its handle. Stops as CloseFile does.
 void LetGoOfFile(LineFile& file);
 
+/// LetGoOfFile for a file open for writing that its name may no longer
+/// lead to, before anything is written: it is let go of under no path, so
+/// that no open takes up its handle again. A handle taken up so may hold
+/// earlier reports of the run, whose sync is still due.
+void SetAside(LineFile& file);
+
 /// Syncs and closes every file let go of, and the directory of each one
 /// created: after it, every report written through them is on the disk.
 /// Stops with the system's number when a sync fails.
