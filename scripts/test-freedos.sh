@@ -133,16 +133,22 @@ s.sendall(sys.argv[2].encode() + b"\n")
 sys.stdout.buffer.write(prompt())  # the command done
 EOF
 }
-# Waits until the case's machine has written "run" on the debug port
-# COUNT times (MARK.COM); false at the deadline.
-marked() {
-  local i n
+# Runs COMMAND every tenth of a second until it succeeds; false once a
+# machine's deadline has passed.
+polled() {  # COMMAND...
+  local i
   for ((i = 0; i < deadline * 10; ++i)); do
-    n=$(grep -c run "$work/$1/debug.txt" 2>/dev/null) || true
-    ((${n:-0} >= $2)) && return
+    "$@" && return
     sleep 0.1
   done
   false
+}
+# True once the case's machine has written "run" on the debug port COUNT
+# times (MARK.COM).
+marked() {  # NAME COUNT
+  local n
+  n=$(grep -c run "$work/$1/debug.txt" 2>/dev/null) || true
+  ((${n:-0} >= $2))
 }
 dos_text() { mtype -i "$1" "$2" 2>/dev/null | tr -d '\r'; }
 # A floppy of SIZE KiB, FAT12, made afresh.
@@ -313,7 +319,7 @@ boot break -drive "file=$dir/c.img,format=raw"
 # The key once the run has begun: two seconds after MARK.COM, when the
 # program has long taken the break's vector, and well inside a run that
 # takes several times that (the machine ran 30 s and more on a busy host).
-marked break 1 || true
+polled marked break 1 || true
 sleep 2
 monitor break "sendkey ctrl-c" >/dev/null
 # The screen until the machine ends, the last one kept, and N for the
@@ -342,10 +348,7 @@ mcopy -i "$dir/a.img" "$dir/REP.TXT" ::/
 blank_floppy "$dir/b.img" 1440
 mmd -i "$dir/b.img" ::/FBB
 boot gone -drive "file=$dir/b.img,if=floppy,index=1,format=raw"
-for ((i = 0; i < deadline * 10; ++i)); do
-  grep -qa 'N5      SC ' "$dir/b.img" && break
-  sleep 0.1
-done
+polled grep -qa 'N5      SC ' "$dir/b.img" || true
 monitor gone "eject -f floppy1" >/dev/null
 
 # --- Commits: the writes the disk C: takes for a run that files one
@@ -369,7 +372,7 @@ mcopy -i "$dir/c.img@@1M" "$dir/TETRIS.SC" ::/FBB/
 boot commits -drive "file=$dir/c.img,format=raw"
 (
   for mark in 1 2 3; do
-    marked commits $mark || exit 0
+    polled marked commits $mark || exit 0
     monitor commits "info blockstats" | tr -d '\r' |
       grep -ao 'ide0-hd0: .*' | grep -o 'wr_operations=[0-9]*' |
       tr -dc 0-9 >"$dir/writes$mark"
